@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what NIRAL needs on a Debian 12 machine and builds it.
+# Safe to run again: only missing packages are installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+apt_packages=(
+  # C++ toolchain and tests
+  build-essential cmake pkg-config clang-format googletest libgtest-dev
+  # the shell's libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libnotify-dev
+  # browser and desktop tests
+  chromium xvfb xauth xdotool imagemagick openbox dbus dbus-x11 openssl
+  # what the page draws with
+  fonts-inter fonts-noto-color-emoji
+)
+
+missing=()
+for pkg in "${apt_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "setup: Node.js 20 or newer is required (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
+fi
+
+npm run --silent build
