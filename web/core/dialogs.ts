@@ -1,0 +1,37 @@
+export const dialogKinds = [
+  "createFloor",
+  "createAgent",
+  "undo",
+  "backups",
+  "trash",
+  "setup",
+  "search",
+  "notifications",
+  "roster",
+  "import",
+  "roles",
+  "editAgent",
+  "economy",
+  "notebook",
+  "moveAgent",
+  "tasks",
+  "history",
+  "approvals",
+  "report",
+  "floorSettings",
+  "shortcuts",
+  "archiveFloor",
+] as const;
+
+export type DialogKind = (typeof dialogKinds)[number];
+
+export type EconomyTab = "payroll" | "balance" | "ledger" | "settings";
+
+/** The one open dialog and the floor, agent, folder or economy tab it concerns. */
+export interface DialogRequest {
+  kind: DialogKind;
+  floorId?: string;
+  agentId?: string;
+  rootPath?: string;
+  tab?: EconomyTab;
+}

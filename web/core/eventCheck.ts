@@ -1,0 +1,245 @@
+import type { BackendEvent, BackendEventType } from "./events";
+
+// Events come from outside the page (a backend over the network, or stored
+// simulator state), so each one is checked before the store sees it: a
+// record with a missing or mistyped field would otherwise break the views
+// that read it much later. The checks cover what readers rely on, not every
+// optional nicety.
+
+type Check = (value: unknown) => boolean;
+
+const isRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+const str: Check = (v) => typeof v === "string";
+const num: Check = (v) => typeof v === "number" && Number.isFinite(v);
+const int: Check = (v) => Number.isInteger(v);
+const bool: Check = (v) => typeof v === "boolean";
+const oneOf =
+  (...values: string[]): Check =>
+  (v) =>
+    typeof v === "string" && values.includes(v);
+const optional =
+  (check: Check): Check =>
+  (v) =>
+    v === undefined || v === null || check(v);
+const listOf =
+  (check: Check): Check =>
+  (v) =>
+    Array.isArray(v) && v.every(check);
+const mapOf =
+  (check: Check): Check =>
+  (v) =>
+    isRecord(v) && Object.values(v).every(check);
+
+function shape(fields: Record<string, Check>): Check {
+  return (v) => isRecord(v) && Object.entries(fields).every(([name, check]) => check(v[name]));
+}
+
+const permission = oneOf("auto", "ask", "deny");
+const permissions = shape({
+  readFiles: permission,
+  writeFiles: permission,
+  runCommands: permission,
+  network: permission,
+  outsideAllowedPaths: permission,
+});
+const modelChoice = shape({ provider: oneOf("anthropic", "ollama"), model: str });
+const look = shape({ bodyColor: str, headShape: str, skinTone: str, accessory: str, accent: str });
+const agentState = oneOf("idle", "working", "thinking", "waiting-approval", "talking", "paused", "error");
+const taskSize = oneOf("S", "M", "L");
+
+const floor = shape({
+  id: str,
+  name: str,
+  slug: str,
+  color: str,
+  rootPath: str,
+  level: num,
+  status: oneOf("active", "archived"),
+  createdAt: str,
+  logo: optional(str),
+  project: optional(isRecord),
+});
+
+const agent = shape({
+  id: str,
+  floorId: str,
+  name: str,
+  role: str,
+  systemPrompt: str,
+  model: modelChoice,
+  allowedPaths: listOf(str),
+  permissions,
+  look,
+  state: agentState,
+  stateDetail: optional(str),
+  deskIndex: int,
+  costUsd: num,
+  tokensIn: num,
+  tokensOut: num,
+  status: oneOf("active", "paused", "retired"),
+  createdAt: str,
+  urgent: optional(bool),
+  currentTaskId: optional(str),
+});
+
+const task = shape({
+  id: str,
+  floorId: str,
+  agentId: optional(str),
+  title: str,
+  description: str,
+  status: oneOf("todo", "doing", "waiting", "interrupted", "done", "cancelled"),
+  size: optional(taskSize),
+  createdAt: str,
+  updatedAt: str,
+});
+
+const approval = shape({
+  id: str,
+  agentId: str,
+  kind: str,
+  description: str,
+  payload: optional(isRecord),
+  status: oneOf("pending", "approved", "denied"),
+  ts: str,
+});
+
+const message = shape({ id: str, agentId: str, role: oneOf("agent", "user"), text: str, ts: str });
+const visitor = shape({ id: str, cwd: str, floorId: optional(str), lastEvent: str, lastSeen: str });
+const role = shape({
+  key: str,
+  label: str,
+  icon: str,
+  permissions,
+  model: modelChoice,
+  handoffWords: listOf(str),
+  prompt: str,
+  archived: optional(bool),
+});
+const rosterEntry = shape({
+  id: str,
+  floorId: str,
+  name: str,
+  role: str,
+  description: str,
+  systemPrompt: str,
+  model: modelChoice,
+  permissions,
+  look,
+  agentId: optional(str),
+  sourceFile: optional(str),
+  createdAt: str,
+});
+const economySettings = shape({
+  enabled: bool,
+  currency: str,
+  floorCapital: num,
+  buildingCapital: num,
+  taskValue: shape({ S: num, M: num, L: num }),
+  defaultSize: taskSize,
+  handoffSize: taskSize,
+  qualityBonus: num,
+  salary: mapOf(num),
+  defaultSalary: num,
+  modelFactor: mapOf(num),
+  rentRate: num,
+  operations: bool,
+  usdToCurrency: num,
+});
+const economyEntry = shape({
+  id: str,
+  ts: str,
+  account: str,
+  kind: str,
+  amount: num,
+  taskId: optional(str),
+  agentId: optional(str),
+  note: str,
+});
+const economy = shape({ settings: economySettings, balances: mapOf(num), month: listOf(economyEntry) });
+const quota = shape({
+  status: oneOf("ok", "warning", "limit"),
+  utilization: optional(num),
+  window: optional(str),
+  resetsAt: optional(str),
+});
+const setup = shape({ done: optional(bool), baseDir: optional(str), ownerName: optional(str), companyName: optional(str) });
+const auth = oneOf("plan", "api");
+const claudeLogin = shape({ state: oneOf("waiting", "done", "failed"), url: optional(str), error: optional(str) });
+
+const snapshot = shape({
+  floors: listOf(floor),
+  agents: listOf(agent),
+  messages: listOf(message),
+  approvals: listOf(approval),
+  tasks: optional(listOf(task)),
+  visitors: optional(listOf(visitor)),
+  auth: optional(auth),
+  quota: optional(quota),
+  economy: optional(economy),
+  roles: optional(listOf(role)),
+  roster: optional(listOf(rosterEntry)),
+  setup: optional(setup),
+  checkpoints: optional(mapOf(str)),
+});
+
+const eventFields: Record<BackendEventType, Record<string, Check>> = {
+  snapshot: { snapshot },
+  "floor.created": { floor },
+  "floor.updated": { floor },
+  "floor.archived": { floorId: str },
+  "agent.created": { agent },
+  "agent.updated": { agent },
+  "agent.state": { agentId: str, state: agentState, detail: optional(str) },
+  "agent.message": { id: optional(str), agentId: str, role: oneOf("agent", "user"), text: str },
+  "agent.stream": { agentId: str, text: optional(str) },
+  "agent.tool": { agentId: str, tool: str, summary: str },
+  "agent.approval.requested": {
+    approvalId: str,
+    agentId: str,
+    kind: optional(str),
+    description: str,
+    payload: optional(isRecord),
+  },
+  "agent.approval.resolved": { approvalId: str, approved: bool },
+  "agent.handoff": { fromId: str, toId: str, summary: str },
+  "agent.moved": { agentId: str, floorId: str, deskIndex: optional(int) },
+  "agent.paused": { agentId: str },
+  "agent.resumed": { agentId: str },
+  "agent.retired": { agentId: str },
+  "agent.cost": { agentId: str, tokensIn: num, tokensOut: num, usd: num },
+  "agent.checkpoint": { agentId: str, at: str },
+  "task.created": { task },
+  "task.updated": { task },
+  "visitor.seen": { visitor, tool: optional(shape({ tool: str, summary: str })) },
+  "visitor.gone": { visitorId: str },
+  "plan.quota": { quota },
+  "economy.entry": { entry: economyEntry },
+  "economy.settings": { settings: economySettings },
+  "role.updated": { role },
+  "roster.updated": { entry: rosterEntry },
+  "setup.updated": { setup },
+  "auth.updated": { auth },
+  "claude.login": { login: claudeLogin },
+  notice: { text: str },
+};
+
+export const backendEventTypes = Object.keys(eventFields) as BackendEventType[];
+
+/** Why a value is not a well-formed event, or null when it is one. */
+export function eventProblem(value: unknown): string | null {
+  if (!isRecord(value)) return "not an object";
+  const type = value.type;
+  if (typeof type !== "string") return "no type";
+  if (!Object.hasOwn(eventFields, type)) return `unknown type "${type}"`;
+  if (typeof value.ts !== "string") return `"${type}" without ts`;
+  for (const [name, check] of Object.entries(eventFields[type as BackendEventType])) {
+    if (!check(value[name])) return `"${type}" with a missing or malformed ${name}`;
+  }
+  return null;
+}
+
+export function isBackendEvent(value: unknown): value is BackendEvent {
+  return eventProblem(value) === null;
+}
