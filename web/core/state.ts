@@ -1,0 +1,87 @@
+import type { DialogRequest } from "./dialogs";
+import type {
+  Agent,
+  Approval,
+  AuthMode,
+  ClaudeLogin,
+  Economy,
+  Floor,
+  IsoTime,
+  Message,
+  Quota,
+  Role,
+  RosterEntry,
+  Setup,
+  Task,
+  ToolActivity,
+  Visitor,
+} from "./records";
+import type { SoundSettings } from "../desktop/soundSettings";
+
+export type Source = "connecting" | "server" | "sim";
+export type CameraMode = "cut" | "floor";
+
+/** Everything the store holds besides its actions: building data, live cues, view and link state. */
+export interface StoreData {
+  floors: Readonly<Record<string, Floor>>;
+  agents: Readonly<Record<string, Agent>>;
+  messages: readonly Message[];
+  approvals: Readonly<Record<string, Approval>>;
+  visitors: Readonly<Record<string, Visitor>>;
+  tasks: Readonly<Record<string, Task>>;
+  selectedVisitorId: string | null;
+  visitorLog: Readonly<Record<string, readonly ToolActivity[]>>;
+  toolFlash: Readonly<Record<string, ToolActivity>>;
+  streaming: Readonly<Record<string, string>>;
+  source: Source;
+  notice: string | null;
+  auth: AuthMode | null;
+  quota: Quota | null;
+  economy: Economy | null;
+  roles: Readonly<Record<string, Role>>;
+  roster: Readonly<Record<string, RosterEntry>>;
+  setup: Setup | null;
+  claudeLogin: ClaudeLogin | null;
+  checkpoints: Readonly<Record<string, IsoTime>>;
+  selectedAgentId: string | null;
+  selectedFloorId: string | null;
+  cameraMode: CameraMode;
+  dialog: DialogRequest | null;
+  arriving: Readonly<Record<string, true>>;
+  elevatorLevel: number;
+  visiting: Readonly<Record<string, number>>;
+  sound: SoundSettings;
+}
+
+export function initialStoreData(sound: SoundSettings): StoreData {
+  return {
+    floors: {},
+    agents: {},
+    messages: [],
+    approvals: {},
+    visitors: {},
+    tasks: {},
+    selectedVisitorId: null,
+    visitorLog: {},
+    toolFlash: {},
+    streaming: {},
+    source: "connecting",
+    notice: null,
+    auth: null,
+    quota: null,
+    economy: null,
+    roles: {},
+    roster: {},
+    setup: null,
+    claudeLogin: null,
+    checkpoints: {},
+    selectedAgentId: null,
+    selectedFloorId: null,
+    cameraMode: "cut",
+    dialog: null,
+    arriving: {},
+    elevatorLevel: 0,
+    visiting: {},
+    sound,
+  };
+}

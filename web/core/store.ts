@@ -1,0 +1,98 @@
+import { useStore } from "zustand";
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { DialogRequest } from "./dialogs";
+import { eventProblem } from "./eventCheck";
+import type { BackendEvent } from "./events";
+import { reduceEvent } from "./reducer";
+import { setRoleLookup } from "./roles";
+import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
+import { loadSoundSettings, type SoundSettings } from "../desktop/soundSettings";
+
+export type { CameraMode, Source, StoreData } from "./state";
+
+export interface AppActions {
+  /** Applies one event; a malformed one is dropped with a console warning and changes nothing. */
+  applyEvent(event: unknown): void;
+  selectAgent(agentId: string | null): void;
+  selectFloor(floorId: string | null): void;
+  setCameraMode(mode: CameraMode): void;
+  enterFloor(floorId: string): void;
+  openDialog(request: DialogRequest | null): void;
+  setSource(source: Source): void;
+  setNotice(text: string | null): void;
+  selectVisitor(visitorId: string | null): void;
+  setSound(settings: SoundSettings): void;
+  clearVisit(agentId: string): void;
+  markArrived(agentId: string): void;
+}
+
+export type AppState = StoreData & AppActions;
+
+function without<T>(map: Readonly<Record<string, T>>, key: string): Readonly<Record<string, T>> {
+  if (!Object.hasOwn(map, key)) return map;
+  const next = { ...map };
+  delete next[key];
+  return next;
+}
+
+/** A fresh store; the page uses the one `appStore`, tests make their own. */
+export function createAppStore(sound: SoundSettings = loadSoundSettings()): StoreApi<AppState> {
+  return createStore<AppState>()((set, get) => ({
+    ...initialStoreData(sound),
+
+    applyEvent(event) {
+      const problem = eventProblem(event);
+      if (problem !== null) {
+        console.warn(`NIRAL: ignored an event (${problem})`);
+        return;
+      }
+      const valid = event as BackendEvent;
+      let changes: Partial<StoreData>;
+      try {
+        changes = reduceEvent(get(), valid);
+      } catch (error) {
+        console.warn(`NIRAL: ignored an event that could not be applied (${valid.type})`, error);
+        return;
+      }
+      if (Object.keys(changes).length > 0) set(changes);
+      if (valid.type === "snapshot" || valid.type === "role.updated") setRoleLookup(get().roles);
+    },
+
+    selectAgent(agentId) {
+      if (agentId === null) {
+        set({ selectedAgentId: null });
+        return;
+      }
+      const agent = Object.hasOwn(get().agents, agentId) ? get().agents[agentId] : undefined;
+      set({
+        selectedAgentId: agentId,
+        selectedVisitorId: null,
+        ...(agent ? { selectedFloorId: agent.floorId } : {}),
+      });
+    },
+    selectFloor: (floorId) => set({ selectedFloorId: floorId }),
+    setCameraMode: (mode) => set({ cameraMode: mode }),
+    enterFloor: (floorId) => set({ selectedFloorId: floorId, cameraMode: "floor" }),
+    openDialog: (request) => set({ dialog: request }),
+    setSource: (source) => set({ source }),
+    setNotice: (text) => set({ notice: text }),
+    selectVisitor: (visitorId) => set({ selectedVisitorId: visitorId, selectedAgentId: null }),
+    setSound: (settings) => set({ sound: settings }),
+    clearVisit: (agentId) => {
+      const visiting = without(get().visiting, agentId);
+      if (visiting !== get().visiting) set({ visiting });
+    },
+    markArrived: (agentId) => {
+      const arriving = without(get().arriving, agentId);
+      if (arriving !== get().arriving) set({ arriving });
+    },
+  }));
+}
+
+/** The page's one global store. */
+export const appStore = createAppStore();
+
+/** Reads a selected part of the page's store and redraws when it changes (use `useShallow` for built objects). */
+export function useAppStore<T>(selector: (state: AppState) => T): T {
+  return useStore(appStore, selector);
+}
