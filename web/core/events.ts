@@ -143,3 +143,6 @@ export type BackendEventType = BackendEvent["type"];
 
 /** The event of one type, for code that builds events (the simulator). */
 export type EventOf<T extends BackendEventType> = Extract<BackendEvent, { type: T }>;
+
+/** An event's fields without its time, one member per event type. */
+export type EventBody = BackendEvent extends infer E ? (E extends BackendEvent ? Omit<E, "ts"> : never) : never;

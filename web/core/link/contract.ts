@@ -18,6 +18,7 @@ import type {
   TaskStatus,
 } from "../records";
 import type { BackendEvent } from "../events";
+import type { Source } from "../state";
 
 // ---------------------------------------------------------------------------
 // Command arguments
@@ -242,7 +243,7 @@ export type QueryName = keyof QuerySet;
 // Linking a view to a backend
 
 /** Where the building's data comes from: the store's `source`. */
-export type ConnectionSource = "connecting" | "server" | "sim";
+export type ConnectionSource = Source;
 
 export interface ConnectionHandlers {
   onEvent(event: BackendEvent): void;

@@ -1,0 +1,44 @@
+// The page's current backend: the socket's sets while linked, the simulator
+// when it answers, or none. Every view reaches the backend through the two
+// facades below, so swapping the backend never leaves a view holding a stale one.
+
+import { commandNames, fixedArguments } from "./commandTable";
+import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
+
+let currentCommands: CommandSet | null = null;
+let currentQueries: QuerySet | null = null;
+
+/** Makes these sets the current backend; with no queries given, none answer. `setBackend(null)` clears both. */
+export function setBackend(commands: CommandSet | null, queries: QuerySet | null = null): void {
+  currentCommands = commands;
+  currentQueries = queries;
+}
+
+type AnyCommand = (...args: unknown[]) => void;
+type AnyQuery = (...args: unknown[]) => Promise<unknown>;
+
+function forwardCommand(name: CommandName): AnyCommand {
+  return (...args) => {
+    // Without a backend the command is dropped: no queue, so nothing is sent after a reconnection.
+    if (!currentCommands) return;
+    (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
+  };
+}
+
+function forwardQuery<K extends QueryName>(name: K): AnyQuery {
+  const rule = queryRules[name];
+  return (...args) => {
+    if (!currentQueries) return Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
+    const query = currentQueries[name] as AnyQuery;
+    return rule.takesArgument ? query(args[0]) : query();
+  };
+}
+
+export const backendCommands: CommandSet = Object.fromEntries(
+  commandNames.map((name) => [name, forwardCommand(name)]),
+) as unknown as CommandSet;
+
+export const backendQueries: QuerySet = Object.fromEntries(
+  queryNames.map((name) => [name, forwardQuery(name)]),
+) as unknown as QuerySet;
