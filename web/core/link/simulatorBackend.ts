@@ -1,0 +1,26 @@
+import { createSimulator, type SimulatorOptions } from "../sim";
+import type { BackendConnection, ConnectionHandlers } from "./contract";
+import { setBackend } from "./current";
+
+/** Whether the page was opened with the switch `perf` (the large test world). */
+function perfSwitchPresent(): boolean {
+  return new URLSearchParams(globalThis.location?.search ?? "").has("perf");
+}
+
+/** Puts a fresh in-page simulator in the backend's place until the handle is closed. */
+export function startSimulatorBackend(
+  handlers: ConnectionHandlers,
+  options: SimulatorOptions = { perf: perfSwitchPresent() },
+): BackendConnection {
+  const simulator = createSimulator(handlers.onEvent, options);
+  // Its opening events reach the page before it answers any command.
+  simulator.start();
+  setBackend(simulator, simulator.queries);
+  handlers.onSource("sim");
+  return {
+    close() {
+      simulator.stop();
+      setBackend(null);
+    },
+  };
+}

@@ -1,0 +1,59 @@
+// The command and query sets that travel over one socket.io socket. Each
+// call carries its own acknowledgement under its own timeout; when the link
+// drops the client library fails every pending one at once, so a notice or
+// fallback arrives at the drop rather than at the timeout.
+
+import type { Socket } from "socket.io-client";
+import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
+import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+
+type NoticeSink = (text: string) => void;
+
+/** The notice for one command's acknowledgement, or null when it went well. */
+export function commandNotice(name: CommandName, failure: Error | null, ack: unknown): string | null {
+  if (failure) return `El backend no respondió a "${name}".`;
+  if (typeof ack !== "object" || ack === null || !("ok" in ack) || ack.ok !== false) return null;
+  const error = "error" in ack ? ack.error : undefined;
+  return typeof error === "string" && error !== "" ? error : `Falló "${name}".`;
+}
+
+export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
+  const send = (name: CommandName) => (...args: unknown[]) => {
+    // A missing trailing argument travels as null so the list keeps its length.
+    const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
+    socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
+      const notice = commandNotice(name, failure, ack);
+      if (notice !== null) onError(notice);
+    });
+  };
+  return Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
+}
+
+/** The answer a query resolves with, given what the socket delivered. */
+export function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
+  const rule = queryRules[name];
+  if (failure) return rule.onFailure();
+  if (isEmptyAnswer(name, answer)) return rule.onEmpty();
+  if (!rule.fits(answer)) {
+    console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
+    return rule.onEmpty();
+  }
+  return answer as QueryAnswer<K>;
+}
+
+export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
+  const ask =
+    <K extends QueryName>(name: K) =>
+    (argument?: unknown): Promise<QueryAnswer<K>> => {
+      const rule = queryRules[name];
+      return new Promise((resolve) => {
+        const wireArgument = rule.takesArgument && argument !== undefined ? argument : null;
+        socket.timeout(rule.timeoutMs).emit("query", name, wireArgument, (failure: Error | null, answer?: unknown) => {
+          if (failure && rule.failureNotice) onError(rule.failureNotice);
+          resolve(queryOutcome(name, failure, answer));
+        });
+      });
+    };
+  return Object.fromEntries(queryNames.map((name) => [name, ask(name)])) as unknown as QuerySet;
+}
