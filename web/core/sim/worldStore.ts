@@ -38,7 +38,7 @@ function parseWorld(text: string): SimulatorWorld | null {
   const { floors, agents } = value as Record<string, unknown>;
   if (!Array.isArray(floors) || !Array.isArray(agents)) return null;
   if (!floors.every(isFloorRecord) || !agents.every(isAgentRecord)) return null;
-  return { floors, agents };
+  return { floors, agents: agents.map(atRest) };
 }
 
 /**
@@ -56,17 +56,19 @@ export function loadSimulatorWorld(storage: WorldStorage | null, perf: boolean):
   return (text !== null && parseWorld(text)) || seedWorld();
 }
 
+/** An agent as it is stored: idle, no detail, and active unless retired. */
+function atRest(agent: Agent): Agent {
+  const { stateDetail: _detail, currentTaskId: _task, ...rest } = agent;
+  return { ...rest, state: "idle", status: agent.status === "retired" ? "retired" : "active" };
+}
+
 /**
  * Stores floors as they are and agents at rest: idle, no detail, and active
  * unless retired, so a paused agent works again after a reload.
  */
 export function saveSimulatorWorld(world: SimulatorWorld, storage: WorldStorage | null): void {
-  const agents = world.agents.map((agent) => {
-    const { stateDetail: _detail, currentTaskId: _task, ...rest } = agent;
-    return { ...rest, state: "idle", status: agent.status === "retired" ? "retired" : "active" };
-  });
   try {
-    storage?.setItem(worldStorageKey, JSON.stringify({ floors: world.floors, agents }));
+    storage?.setItem(worldStorageKey, JSON.stringify({ floors: world.floors, agents: world.agents.map(atRest) }));
   } catch {
     // Full or refused storage: the previously stored world stays.
   }
