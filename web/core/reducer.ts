@@ -325,7 +325,7 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
       return { claudeLogin: event.login };
 
     case "notice":
-      return { notice: event.text };
+      return { notice: event.text, noticeSerial: state.noticeSerial + 1 };
 
     default:
       return {};

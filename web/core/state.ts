@@ -35,6 +35,8 @@ export interface StoreData {
   streaming: Readonly<Record<string, string>>;
   source: Source;
   notice: string | null;
+  /** Counts the notices given, so a repeated text restarts its display time. */
+  noticeSerial: number;
   auth: AuthMode | null;
   quota: Quota | null;
   economy: Economy | null;
@@ -67,6 +69,7 @@ export function initialStoreData(sound: SoundSettings): StoreData {
     streaming: {},
     source: "connecting",
     notice: null,
+    noticeSerial: 0,
     auth: null,
     quota: null,
     economy: null,

@@ -75,7 +75,8 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     enterFloor: (floorId) => set({ selectedFloorId: floorId, cameraMode: "floor" }),
     openDialog: (request) => set({ dialog: request }),
     setSource: (source) => set({ source }),
-    setNotice: (text) => set({ notice: text }),
+    setNotice: (text) =>
+      set((state) => ({ notice: text, noticeSerial: text === null ? state.noticeSerial : state.noticeSerial + 1 })),
     selectVisitor: (visitorId) => set({ selectedVisitorId: visitorId, selectedAgentId: null }),
     setSound: (settings) => set({ sound: settings }),
     clearVisit: (agentId) => {
