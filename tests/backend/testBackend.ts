@@ -31,7 +31,7 @@ export interface ScriptedEvent {
 }
 
 export interface TestBackendOptions {
-  /** 0 or absent: a free loopback port never handed out before in this process. */
+  /** 0 or absent: a free loopback port. */
   port?: number;
   snapshot?: Snapshot;
   /** Pushed on every connection after the snapshot. */
@@ -55,24 +55,15 @@ export function snapshotEvent(snapshot: Snapshot, ts = new Date().toISOString())
   return { type: "snapshot" as const, ts, snapshot };
 }
 
-// The client library keeps one connection manager per address for the whole
-// process, so tests that each get a fresh port stay independent of each other.
-const portsHandedOut = new Set<number>();
-
-/** A loopback port that nothing listens on now and that this process has not used before. */
+/** A loopback port that nothing listens on right now. */
 export async function freePort(): Promise<number> {
-  for (;;) {
-    const server = createServer();
-    const port = await new Promise<number>((resolve, reject) => {
-      server.once("error", reject);
-      server.listen(0, "127.0.0.1", () => resolve((server.address() as AddressInfo).port));
-    });
-    await new Promise<void>((resolve) => server.close(() => resolve()));
-    if (!portsHandedOut.has(port)) {
-      portsHandedOut.add(port);
-      return port;
-    }
-  }
+  const server = createServer();
+  const port = await new Promise<number>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve((server.address() as AddressInfo).port));
+  });
+  await new Promise<void>((resolve) => server.close(() => resolve()));
+  return port;
 }
 
 export class TestBackend {

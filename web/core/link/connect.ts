@@ -35,9 +35,6 @@ export function connectBackend(
   const socket = io(address, {
     transports: ["websocket"],
     reconnectionDelayMax: 3000,
-    // A link of its own: the client library would otherwise hand a later link
-    // to the same address this link's socket, closed listeners and all.
-    forceNew: true,
   });
   const commands = socketCommands(socket, handlers.onError);
   const queries = socketQueries(socket, handlers.onError);
@@ -59,7 +56,6 @@ export function connectBackend(
     // Once the backend has been seen the link only ever reconnects to it.
     if (everConnected) return;
     socket.close();
-    socket.removeAllListeners();
     simulator = startSimulatorBackend(handlers);
   }, simulatorFallbackMs);
 
@@ -68,7 +64,6 @@ export function connectBackend(
       clearTimeout(fallback);
       // A connected socket reports its disconnect here, which puts the source back to "connecting".
       socket.close();
-      socket.removeAllListeners();
       simulator?.close();
       simulator = null;
       setBackend(null);
