@@ -1,0 +1,133 @@
+#include "platform/plugins/autostart_entry.h"
+
+namespace niral::plugins {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kReservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
+
+bool is_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char c = byte(i + k);
+      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string double_percent_signs(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string quote_exec_argument(std::string_view argument) {
+  if (argument.find_first_of(kReservedCharacters) == std::string_view::npos) {
+    return double_percent_signs(argument);
+  }
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+    if (c == '%') quoted += '%';
+  }
+  return quoted + "\"";
+}
+
+std::string escape_entry_value(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+platform::Result<std::string> exec_value(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return platform::make_error("the Exec line needs a program");
+  std::string line;
+  for (const auto& argument : arguments) {
+    if (argument.empty()) return platform::make_error("an Exec argument cannot be empty");
+    if (!is_utf8(argument)) {
+      return platform::make_error("the Exec argument \"" + argument + "\" is not UTF-8 text");
+    }
+    if (!line.empty()) line += ' ';
+    line += quote_exec_argument(argument);
+  }
+  return escape_entry_value(line);
+}
+
+platform::Result<std::string> autostart_entry(std::string_view name, const fs::path& executable) {
+  auto exec = exec_value({executable.string()});
+  if (!exec) return exec.error();
+  if (!is_utf8(name)) return platform::make_error("the application name is not UTF-8 text");
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=" +
+         escape_entry_value(name) +
+         "\n"
+         "Exec=" +
+         *exec +
+         "\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::optional<fs::path> autostart_entry_path(std::string_view identifier,
+                                             const EnvironmentLookup& lookup) {
+  fs::path config_home;
+  if (const auto xdg = lookup("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+    config_home = *xdg;
+  } else if (const auto home = lookup("HOME"); home && !home->empty()) {
+    config_home = fs::path(*home) / ".config";
+  } else {
+    return std::nullopt;
+  }
+  return config_home / "autostart" / (std::string(identifier) + ".desktop");
+}
+
+}  // namespace niral::plugins

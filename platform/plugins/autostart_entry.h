@@ -1,0 +1,41 @@
+// Start at login on Linux: an XDG autostart entry named after the application
+// identifier, whose Exec line starts this executable.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace niral::plugins {
+
+// One argument of an Exec line, quoted by the desktop-entry rules: arguments
+// holding reserved characters go in double quotes with `"`, `` ` ``, `$` and
+// `\` escaped, and every `%` is doubled so it is not read as a field code.
+std::string quote_exec_argument(std::string_view argument);
+
+// A value of type string as it is written in the file: backslash, newline,
+// tab and carriage return escaped.
+std::string escape_entry_value(std::string_view value);
+
+// The whole Exec value, each argument quoted, then escaped as a string value.
+// Fails when an argument is not UTF-8 text or is empty (a desktop file cannot
+// say either).
+platform::Result<std::string> exec_value(const std::vector<std::string>& arguments);
+
+// The file's contents for starting `executable` at login under `name`.
+platform::Result<std::string> autostart_entry(std::string_view name,
+                                              const std::filesystem::path& executable);
+
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// $XDG_CONFIG_HOME (only when absolute) else $HOME/.config, then
+// "autostart/<identifier>.desktop". Nothing without either variable.
+std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
+                                                          const EnvironmentLookup& lookup);
+
+}  // namespace niral::plugins
