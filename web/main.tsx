@@ -1,13 +1,23 @@
-import { StrictMode } from "react";
+import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
+import { App } from "./frame/App";
+import { chooseView, readSwitches } from "./frame/switches";
+import { LooksGallery } from "./scene/LooksGallery";
 import "./style.css";
+import "./frame/frame.css";
 
-function Placeholder() {
-  return <main style={{ padding: 24 }}>NIRAL</main>;
+const switches = readSwitches(window.location.search);
+
+function pageView(): ReactNode {
+  switch (chooseView(switches)) {
+    case "looks":
+      return <LooksGallery />;
+    case "compact":
+      // The compact window's own view comes with its own work; until then the page stays empty.
+      return null;
+    case "app":
+      return <App forceSimulator={switches.sim} />;
+  }
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Placeholder />
-  </StrictMode>,
-);
+createRoot(document.getElementById("root")!).render(<StrictMode>{pageView()}</StrictMode>);

@@ -1,0 +1,25 @@
+// The page side of the desktop shell's bridge. Inside the shell a script
+// that runs before the page gives it one global object: the window's label,
+// `invoke` for shell commands (each checked against the window's permission
+// set) and `listen` for shell-to-page events. In a plain browser it is absent.
+
+export type ShellEventHandler = (payload: unknown) => void;
+
+export interface DesktopShell {
+  readonly label: string;
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen(event: string, handler: ShellEventHandler): () => void;
+}
+
+export const shellGlobalName = "__NIRAL_SHELL__";
+
+export function desktopShell(): DesktopShell | null {
+  const candidate = (globalThis as Record<string, unknown>)[shellGlobalName];
+  if (typeof candidate !== "object" || candidate === null) return null;
+  const shell = candidate as Partial<DesktopShell>;
+  return typeof shell.invoke === "function" && typeof shell.listen === "function" ? (shell as DesktopShell) : null;
+}
+
+export function insideDesktopShell(): boolean {
+  return desktopShell() !== null;
+}

@@ -1,0 +1,34 @@
+import { useEffect } from "react";
+import { connectBackend } from "../core/link";
+import { appStore, useAppStore } from "../core/store";
+import { saveSoundSettings } from "../desktop/soundSettings";
+import { BuildingCanvas } from "./BuildingCanvas";
+import { DialogHost } from "./DialogHost";
+import { NoticeToast } from "./NoticeToast";
+import { createEventRouter } from "./routeEvent";
+import { TopBar } from "./TopBar";
+
+/** The main view: the building with the top bar, panels, dialogs and notice over it. */
+export function App({ forceSimulator }: { forceSimulator: boolean }) {
+  const sound = useAppStore((s) => s.sound);
+
+  useEffect(() => {
+    const { setSource, setNotice } = appStore.getState();
+    const connection = connectBackend(
+      { onEvent: createEventRouter(appStore, []), onSource: setSource, onError: setNotice },
+      forceSimulator,
+    );
+    return () => connection.close();
+  }, [forceSimulator]);
+
+  useEffect(() => saveSoundSettings(sound), [sound]);
+
+  return (
+    <div className="app">
+      <BuildingCanvas />
+      <TopBar />
+      <DialogHost />
+      <NoticeToast />
+    </div>
+  );
+}

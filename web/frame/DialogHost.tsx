@@ -1,0 +1,56 @@
+import { useEffect, type ReactNode } from "react";
+import type { DialogRequest } from "../core/dialogs";
+import { appStore, useAppStore } from "../core/store";
+import { dialogInfo, dialogViewKey } from "./dialogTable";
+import { dialogViews } from "./dialogViews";
+
+const close = () => appStore.getState().openDialog(null);
+
+/** The one place where dialogs appear: a dimmed backdrop with one centred box. */
+export function DialogHost() {
+  const request = useAppStore((s) => s.dialog);
+  if (!request) return null;
+  return <OpenDialog request={request} />;
+}
+
+function OpenDialog({ request }: { request: DialogRequest }) {
+  const info = dialogInfo(request.kind);
+  const title = info?.title ?? "";
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") close();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const View = info ? dialogViews[request.kind] : undefined;
+  let body: ReactNode = null;
+  if (View) body = <View key={dialogViewKey(request)} request={request} onClose={info?.closes ? close : undefined} />;
+
+  return (
+    <div
+      className="dialog-backdrop"
+      // A press on the backdrop itself closes; one that starts in the box and ends out here does not.
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) close();
+      }}
+    >
+      <div
+        className={`dialog-box${info?.wide ? " dialog-wide" : ""}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        data-kind={request.kind}
+      >
+        <header className="dialog-header">
+          <h2>{title}</h2>
+          <button type="button" className="dialog-close" aria-label="Cerrar" onClick={close}>
+            ×
+          </button>
+        </header>
+        {body}
+      </div>
+    </div>
+  );
+}

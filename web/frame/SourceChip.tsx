@@ -1,0 +1,22 @@
+import type { Source } from "../core/state";
+import { useAppStore } from "../core/store";
+
+export const sourceTexts: Record<Source, { label: string; tooltip: string }> = {
+  server: { label: "Agentes reales", tooltip: "Conectado al backend local (server/)" },
+  sim: { label: "Simulador", tooltip: "Sin backend: los agentes son simulados. Arranca server/ y recarga." },
+  connecting: { label: "Sin conexión", tooltip: "Reconectando con el backend…" },
+};
+
+/** Where the building's events come from, and on the real backend how Claude is paid. */
+export function SourceChip() {
+  const source = useAppStore((s) => s.source);
+  const auth = useAppStore((s) => s.auth);
+  const texts = sourceTexts[source];
+  const authText = source === "server" && auth ? (auth === "plan" ? "plan de Claude" : "API") : null;
+  return (
+    <span className={`chip chip-source chip-${source}`} title={texts.tooltip} data-source={source}>
+      {texts.label}
+      {authText && ` · ${authText}`}
+    </span>
+  );
+}

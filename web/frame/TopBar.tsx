@@ -1,0 +1,72 @@
+import { useShallow } from "zustand/react/shallow";
+import { companyName } from "../core/format";
+import { appStore, useAppStore } from "../core/store";
+import { ApprovalsButton } from "./ApprovalsButton";
+import { MoreMenu } from "./MoreMenu";
+import { QuotaChip } from "./QuotaChip";
+import { floorsTopDown, shownFloor } from "./shownFloor";
+import { SourceChip } from "./SourceChip";
+
+/** The bar across the top: brand and link state, camera and floor, then approvals, tasks and tools. */
+export function TopBar() {
+  const showQuota = useAppStore((s) => s.source === "server" && s.auth === "plan");
+  const company = useAppStore((s) => companyName(s.setup));
+  const floors = useAppStore(useShallow((s) => floorsTopDown(s.floors)));
+  const selectedFloorId = useAppStore((s) => s.selectedFloorId);
+  const cameraMode = useAppStore((s) => s.cameraMode);
+  const floor = shownFloor(floors, selectedFloorId);
+  const floorMode = cameraMode === "floor";
+  const { openDialog, setCameraMode, enterFloor } = appStore.getState();
+
+  return (
+    <header className="top-bar">
+      <div className="top-group">
+        <span className="brand-logo" aria-hidden="true" />
+        <span className="brand">
+          NIRAL <span className="brand-maker wide-only">by Velkop · {company}</span>
+        </span>
+        <SourceChip />
+        {showQuota && <QuotaChip />}
+      </div>
+
+      <div className="top-group">
+        <div className="camera-switch" role="group" aria-label="Modo de cámara">
+          <button type="button" aria-pressed={!floorMode} onClick={() => setCameraMode("cut")}>
+            Corte
+          </button>
+          <button type="button" aria-pressed={floorMode} onClick={() => floor && enterFloor(floor.id)}>
+            Piso
+          </button>
+        </div>
+        <select
+          className="floor-select"
+          aria-label="Piso"
+          value={floor?.id ?? ""}
+          onChange={(event) => event.target.value && enterFloor(event.target.value)}
+        >
+          {floors.length === 0 && <option value="" />}
+          {floors.map((f) => (
+            <option key={f.id} value={f.id}>
+              {f.name}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      <div className="top-group">
+        <ApprovalsButton />
+        <button
+          type="button"
+          className="btn"
+          onClick={() => openDialog({ kind: "tasks", floorId: floorMode ? floor?.id : undefined })}
+        >
+          Tareas
+        </button>
+        <MoreMenu floorId={floorMode ? floor?.id : undefined} />
+        <button type="button" className="btn btn-main" onClick={() => openDialog({ kind: "createAgent", floorId: floor?.id })}>
+          + Agente
+        </button>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,14 @@
+import type { ComponentType } from "react";
+import type { DialogKind, DialogRequest } from "../core/dialogs";
+
+export interface DialogViewProps {
+  request: DialogRequest;
+  /** Given to the views that close themselves, e.g. after saving. */
+  onClose?: () => void;
+}
+
+/**
+ * The view of each dialog kind. A kind without a view shows its titled box
+ * with the close button only.
+ */
+export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {};
