@@ -3,6 +3,10 @@
 //
 //   npx tsx tests/backend/serve.ts --port 4000 [--script script.json]
 //
+// (A test that starts it as a child process should run
+// `node --import tsx tests/backend/serve.ts …`: one process, so its pid is the
+// server's and a SIGTERM to it stops the server.)
+//
 // Every line on standard output is one JSON object: first {"listening": url},
 // then one {"command": name, "args": […]} or {"query": name, "argument": …}
 // per call received. Stops on SIGINT or SIGTERM.

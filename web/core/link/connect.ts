@@ -12,7 +12,7 @@ import { startSimulatorBackend } from "./simulatorBackend";
 import { socketCommands, socketQueries } from "./socketBackend";
 
 /** Hands a well-formed event on; a malformed one is dropped with a warning so it never reaches the store. */
-export function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): void {
+function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): void {
   const problem = eventProblem(value);
   if (problem !== null) {
     console.warn(`NIRAL: ignored a backend event (${problem})`);

@@ -11,7 +11,7 @@ import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./query
 type NoticeSink = (text: string) => void;
 
 /** The notice for one command's acknowledgement, or null when it went well. */
-export function commandNotice(name: CommandName, failure: Error | null, ack: unknown): string | null {
+function commandNotice(name: CommandName, failure: Error | null, ack: unknown): string | null {
   if (failure) return `El backend no respondió a "${name}".`;
   if (typeof ack !== "object" || ack === null || !("ok" in ack) || ack.ok !== false) return null;
   const error = "error" in ack ? ack.error : undefined;
@@ -31,7 +31,7 @@ export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet 
 }
 
 /** The answer a query resolves with, given what the socket delivered. */
-export function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
+function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
   const rule = queryRules[name];
   if (failure) return rule.onFailure();
   if (isEmptyAnswer(name, answer)) return rule.onEmpty();
