@@ -5,7 +5,7 @@ import { vi } from "vitest";
 import type { BackendEvent, BackendEventType, EventOf } from "../events";
 import { eventProblem } from "../eventCheck";
 import { createPageState, type SimulatedPageState } from "./pageState";
-import { seededRandom } from "./random";
+import { seededRandom, type RandomSource } from "./random";
 import { createSimulator, type Simulator, type SimulatorOptions } from "./simulator";
 import { worldStorageKey, type WorldStorage } from "./worldStore";
 import type { SimulatorWorld } from "./worlds";
@@ -33,6 +33,8 @@ export function storedWorld(storage: MemoryStorage): SimulatorWorld {
 export interface Harness {
   sim: Simulator;
   events: BackendEvent[];
+  /** Every event since the start, whatever `clear` forgot. */
+  all: BackendEvent[];
   storage: MemoryStorage;
   page: SimulatedPageState;
   /** Events of one type, in emission order. */
@@ -41,7 +43,8 @@ export interface Harness {
   clear(): void;
 }
 
-export interface HarnessOptions extends Omit<SimulatorOptions, "random" | "newId"> {
+export interface HarnessOptions extends Omit<SimulatorOptions, "newId"> {
+  /** Seed of the random source when no `random` is given. */
   seed?: number;
   world?: SimulatorWorld;
 }
@@ -49,6 +52,7 @@ export interface HarnessOptions extends Omit<SimulatorOptions, "random" | "newId
 /** A simulator on fake timers (installed by the caller), not yet started. */
 export function harness(options: HarnessOptions = {}): Harness {
   const events: BackendEvent[] = [];
+  const all: BackendEvent[] = [];
   const storage = (options.storage as MemoryStorage | undefined) ?? memoryStorage(options.world);
   const page = options.pageState ?? createPageState();
   let nextId = 0;
@@ -57,22 +61,38 @@ export function harness(options: HarnessOptions = {}): Harness {
       const problem = eventProblem(event);
       if (problem !== null) throw new Error(`malformed simulated event: ${problem}`);
       events.push(event);
+      all.push(event);
     },
     {
       ...options,
       storage,
       pageState: page,
-      random: seededRandom(options.seed ?? 7),
+      random: options.random ?? seededRandom(options.seed ?? 7),
       newId: () => `id-${++nextId}`,
     },
   );
   return {
     sim,
     events,
+    all,
     storage,
     page,
     of: <T extends BackendEventType>(type: T) => events.filter((event) => event.type === type) as EventOf<T>[],
     clear: () => void events.splice(0),
+  };
+}
+
+/**
+ * A seeded source whose next draws can be dictated, to steer an agent into
+ * one activity and one delay: queued values are used first, in order.
+ */
+export function steerableRandom(seed = 7): { random: RandomSource; queue(...values: number[]): void; pending(): number } {
+  const fallback = seededRandom(seed);
+  const queued: number[] = [];
+  return {
+    random: () => (queued.length > 0 ? queued.shift()! : fallback()),
+    queue: (...values) => void queued.push(...values),
+    pending: () => queued.length,
   };
 }
 
