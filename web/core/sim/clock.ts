@@ -42,8 +42,4 @@ export class TimerSet {
     for (const handle of this.pending) this.clock.clearTimeout(handle);
     this.pending.clear();
   }
-
-  get size(): number {
-    return this.pending.size;
-  }
 }

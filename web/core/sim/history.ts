@@ -34,8 +34,4 @@ export class EventHistory {
     }
     return matches;
   }
-
-  get size(): number {
-    return this.records.length;
-  }
 }

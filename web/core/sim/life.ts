@@ -60,11 +60,6 @@ export class AgentLives {
 
   constructor(private readonly core: SimulatorCore) {}
 
-  /** A read-only look for tests and bookkeeping. */
-  lifeOf(agentId: string): Readonly<AgentLife> | undefined {
-    return this.lives.get(agentId);
-  }
-
   /** Starts or takes up an agent's life: idle now, its first step after the delay. */
   begin(agentId: string, delayMs: number): void {
     const life = this.lifeFor(agentId);
