@@ -34,8 +34,9 @@ function taskPatch(change: TaskChange): Partial<Task> {
 }
 
 /**
- * Every command that is not about an agent's scripted life, answered inside
- * the page. Each runs at once and emits its events in order. A command that
+ * The simulator's answer to every command, inside the page; those that act on
+ * an agent's scripted life are handed to its life. Each runs at once and
+ * emits its events in order. A command that
  * names something the simulator does not hold, or a full or archived floor,
  * does nothing: there is no acknowledgement to carry an error, and the page
  * shows no change.
