@@ -1,0 +1,91 @@
+#include "platform/plugins/update_manifest.h"
+
+namespace niral::plugins {
+namespace {
+
+platform::Error manifest_error(const std::string& why) {
+  return platform::make_error("invalid update manifest: " + why);
+}
+
+}  // namespace
+
+std::string_view update_target() {
+#if defined(__x86_64__)
+  return "linux-x86_64";
+#elif defined(__aarch64__)
+  return "linux-aarch64";
+#elif defined(__i386__)
+  return "linux-i686";
+#elif defined(__arm__)
+  return "linux-armv7";
+#else
+#error "no update target for this architecture"
+#endif
+}
+
+platform::Result<UpdateManifest> parse_update_manifest(std::string_view text,
+                                                       std::string_view target) {
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded()) return manifest_error("not JSON");
+  if (!json.is_object()) return manifest_error("not a JSON object");
+
+  UpdateManifest manifest;
+  const auto version = json.find("version");
+  if (version == json.end() || !version->is_string()) {
+    return manifest_error("\"version\" must be text");
+  }
+  manifest.version_text = version->get<std::string>();
+  auto parsed = Version::parse(manifest.version_text);
+  if (!parsed) return manifest_error(parsed.error().message);
+  manifest.version = *parsed;
+
+  if (const auto notes = json.find("notes"); notes != json.end() && !notes->is_null()) {
+    if (!notes->is_string()) return manifest_error("\"notes\" must be text");
+    manifest.notes = notes->get<std::string>();
+  }
+  if (const auto date = json.find("pub_date"); date != json.end() && !date->is_null()) {
+    if (!date->is_string()) return manifest_error("\"pub_date\" must be text");
+    manifest.pub_date = date->get<std::string>();
+  }
+
+  const auto platforms = json.find("platforms");
+  if (platforms == json.end() || !platforms->is_object()) {
+    return manifest_error("\"platforms\" must be an object");
+  }
+  const auto entry = platforms->find(std::string(target));
+  if (entry == platforms->end()) {
+    return manifest_error("no entry for " + std::string(target));
+  }
+  if (!entry->is_object())
+    return manifest_error("the entry for " + std::string(target) + " must be an object");
+  const auto url = entry->find("url");
+  if (url == entry->end() || !url->is_string()) return manifest_error("\"url\" must be text");
+  manifest.url = url->get<std::string>();
+  // The signature protects the artifact itself; https keeps the transfer from
+  // being watched or cut short by someone on the network.
+  if (!manifest.url.starts_with("https://") || manifest.url.size() == 8) {
+    return manifest_error("the download address must be https");
+  }
+  const auto signature = entry->find("signature");
+  if (signature == entry->end() || !signature->is_string() ||
+      signature->get<std::string>().empty()) {
+    return manifest_error("\"signature\" must be non-empty text");
+  }
+  manifest.signature = signature->get<std::string>();
+  manifest.raw = std::move(json);
+  return manifest;
+}
+
+nlohmann::json pending_update_json(const UpdateManifest& manifest, std::string_view current,
+                                   long rid) {
+  return {
+      {"rid", rid},
+      {"version", manifest.version_text},
+      {"currentVersion", std::string(current)},
+      {"body", manifest.notes},
+      {"date", manifest.pub_date ? nlohmann::json(*manifest.pub_date) : nlohmann::json(nullptr)},
+      {"rawJson", manifest.raw},
+  };
+}
+
+}  // namespace niral::plugins
