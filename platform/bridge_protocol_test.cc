@@ -1,0 +1,55 @@
+#include "platform/bridge_protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace niral::platform {
+namespace {
+
+TEST(BridgeRequest, ParsesCallsAndRejectsMalformedOnes) {
+  const auto call =
+      parse_bridge_request(R"({"command":"plugin:window|set_focus","args":{"label":"main"}})");
+  ASSERT_TRUE(call.ok());
+  EXPECT_EQ(call->command, "plugin:window|set_focus");
+  EXPECT_EQ(call->args, (nlohmann::json{{"label", "main"}}));
+
+  const auto no_args = parse_bridge_request(R"({"command":"plugin:app|version"})");
+  ASSERT_TRUE(no_args.ok());
+  EXPECT_TRUE(no_args->args.is_object() && no_args->args.empty());
+
+  const std::pair<std::string_view, std::string_view> bad[] = {
+      {"", "invalid call: expected an object {command, args}"},
+      {"not json", "invalid call: expected an object {command, args}"},
+      {"[1,2]", "invalid call: expected an object {command, args}"},
+      {R"({"args":{}})", "invalid call: the command must be a non-empty text"},
+      {R"({"command":""})", "invalid call: the command must be a non-empty text"},
+      {R"({"command":42})", "invalid call: the command must be a non-empty text"},
+      {R"({"command":"x","args":[1]})", "invalid call: the arguments must be an object"},
+  };
+  for (const auto& [text, message] : bad) {
+    const auto parsed = parse_bridge_request(text);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.error().message, message) << text;
+  }
+}
+
+TEST(BridgeScripts, PayloadsCannotBreakOutOfTheDeliveryCall) {
+  const auto script =
+      event_delivery_script("a\"b", nlohmann::json{{"t", "</script>\u2028\"); x("}});
+  EXPECT_EQ(script,
+            "window.__niralShellDeliver&&window.__niralShellDeliver(\"event\",\"a\\\"b\","
+            "{\"t\":\"</script>\\u2028\\\"); x(\"});");
+  EXPECT_EQ(channel_delivery_script(7, nlohmann::json{{"state", "Pressed"}}),
+            "window.__niralShellDeliver&&window.__niralShellDeliver(\"channel\",7,"
+            "{\"state\":\"Pressed\"});");
+  // Invalid UTF-8 in a payload is replaced, never thrown.
+  EXPECT_NO_THROW(to_script_json(nlohmann::json(std::string("\xFF"))));
+}
+
+TEST(BridgeScripts, TheLabelIsEmbeddedAsAStringLiteral) {
+  const auto script = bridge_script("ma\"in");
+  EXPECT_NE(script.find("const label = \"ma\\\"in\";"), std::string::npos);
+  EXPECT_NE(script.find("window.webkit.messageHandlers.niral"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace niral::platform

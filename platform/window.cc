@@ -1,0 +1,245 @@
+#include "platform/window.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/app_internal.h"
+#include "platform/bridge_protocol.h"
+#include "platform/page_address.h"
+
+namespace niral::platform {
+
+struct Window::Impl {
+  Impl(App::Impl& owner, WindowConfig window_config)
+      : app(owner), config(std::move(window_config)) {}
+
+  App::Impl& app;
+  WindowConfig config;
+  GtkWidget* window = nullptr;  // owned by GTK until destroyed
+  WebKitWebView* webview = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_manager;
+  gulong destroy_handler = 0;
+  gulong delete_handler = 0;
+  gulong message_handler = 0;
+  bool destroyed = false;
+};
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto& impl = *static_cast<Window::Impl*>(data);
+  const GCharPtr text(jsc_value_to_json(value, 0));
+  PendingReply pending(reply, jsc_value_get_context(value));
+  Window* window = impl.app.app->window(impl.config.label);
+  if (window == nullptr) {
+    pending.reject("the calling window is gone");
+    return TRUE;
+  }
+  impl.app.dispatch(*window, text ? text.get() : "", std::move(pending));
+  return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  return static_cast<Window::Impl*>(data)->config.closable ? FALSE : TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& impl = *static_cast<Window::Impl*>(data);
+  impl.destroyed = true;
+  // Copy: erasing the Window below destroys `impl`.
+  const std::string label = impl.config.label;
+  impl.app.on_window_destroyed(label);
+}
+
+void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void apply_geometry(GtkWindow* window, const WindowConfig& config) {
+  gtk_window_set_default_size(window, config.width, config.height);
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (config.min_width || config.min_height) {
+    geometry.min_width = config.min_width.value_or(1);
+    geometry.min_height = config.min_height.value_or(1);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width || config.max_height) {
+    geometry.max_width = config.max_width.value_or(G_MAXSHORT);
+    geometry.max_height = config.max_height.value_or(G_MAXSHORT);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) {
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  if (config.x && config.y) {
+    gtk_window_move(window, *config.x, *config.y);
+  } else if (config.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+}
+
+GdkWindowState window_state(GtkWidget* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  return gdk_window ? gdk_window_get_state(gdk_window) : static_cast<GdkWindowState>(0);
+}
+
+struct AsyncScript {
+  GObjectPtr<WebKitWebView> webview;
+  std::function<void(Result<nlohmann::json>)> done;
+};
+
+void on_async_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<AsyncScript> call(static_cast<AsyncScript*>(data));
+  GError* raw_error = nullptr;
+  const GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+      WEBKIT_WEB_VIEW(source), result, &raw_error));
+  const GErrorPtr error(raw_error);
+  if (error) {
+    call->done(make_error(error->message));
+    return;
+  }
+  if (!value || jsc_value_is_undefined(value.get())) {
+    call->done(nlohmann::json(nullptr));
+    return;
+  }
+  const GCharPtr text(jsc_value_to_json(value.get(), 0));
+  auto parsed = nlohmann::json::parse(text ? text.get() : "null", nullptr, false);
+  if (parsed.is_discarded()) {
+    call->done(make_error("the script's result is not JSON"));
+    return;
+  }
+  call->done(std::move(parsed));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& config) {
+  auto impl = std::make_unique<Window::Impl>(app, config);
+  impl->content_manager.reset(webkit_user_content_manager_new());
+  add_user_script(impl->content_manager.get(), bridge_script(config.label));
+  if (!app.plugin_page_scripts.empty()) {
+    add_user_script(impl->content_manager.get(), app.plugin_page_scripts);
+  }
+  const std::string handler_name(kMessageHandlerName);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          impl->content_manager.get(), handler_name.c_str(), nullptr)) {
+    return make_error("cannot register the page bridge for window " + config.label);
+  }
+  impl->message_handler = g_signal_connect(
+      impl->content_manager.get(), ("script-message-with-reply-received::" + handler_name).c_str(),
+      G_CALLBACK(on_script_message), impl.get());
+
+  impl->webview =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
+                                   "user-content-manager", impl->content_manager.get(), nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(impl->webview);
+  webkit_settings_set_enable_javascript(settings, config.javascript_enabled);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("NIRAL_DEVTOOLS") != nullptr);
+
+  impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(impl->window);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_role(window, config.label.c_str());
+  apply_geometry(window, config);
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_deletable(window, config.closable);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  gtk_window_set_focus_on_map(window, config.focus);
+  if (!config.maximizable && !config.minimizable) {
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+  }
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(impl->webview));
+  impl->delete_handler =
+      g_signal_connect(impl->window, "delete-event", G_CALLBACK(on_delete), impl.get());
+  impl->destroy_handler =
+      g_signal_connect(impl->window, "destroy", G_CALLBACK(on_destroy), impl.get());
+
+  webkit_web_view_load_uri(impl->webview, page_address(config.url).c_str());
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
+  if (config.visible) {
+    gtk_widget_show_all(impl->window);
+    if (config.focus) gtk_window_present(window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(impl->webview));
+  }
+  return std::make_unique<Window>(std::move(impl));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Window::~Window() {
+  if (impl_->message_handler != 0) {
+    g_signal_handler_disconnect(impl_->content_manager.get(), impl_->message_handler);
+  }
+  if (!impl_->destroyed) {
+    g_signal_handler_disconnect(impl_->window, impl_->destroy_handler);
+    g_signal_handler_disconnect(impl_->window, impl_->delete_handler);
+    gtk_widget_destroy(impl_->window);
+  }
+}
+
+const std::string& Window::label() const { return impl_->config.label; }
+const WindowConfig& Window::config() const { return impl_->config; }
+
+void Window::show() { gtk_widget_show_all(impl_->window); }
+
+void Window::unminimize() { gtk_window_deiconify(GTK_WINDOW(impl_->window)); }
+
+void Window::set_focus() {
+  gtk_window_present_with_time(GTK_WINDOW(impl_->window), GDK_CURRENT_TIME);
+}
+
+void Window::set_always_on_top(bool on_top) {
+  gtk_window_set_keep_above(GTK_WINDOW(impl_->window), on_top);
+}
+
+std::string Window::title() const {
+  const char* title = gtk_window_get_title(GTK_WINDOW(impl_->window));
+  return title ? title : "";
+}
+
+bool Window::is_visible() const { return gtk_widget_get_visible(impl_->window); }
+
+bool Window::is_minimized() const {
+  return (window_state(impl_->window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool Window::is_focused() const { return gtk_window_is_active(GTK_WINDOW(impl_->window)); }
+
+bool Window::is_always_on_top() const {
+  return (window_state(impl_->window) & GDK_WINDOW_STATE_ABOVE) != 0;
+}
+
+std::string Window::page_uri() const {
+  const char* uri = webkit_web_view_get_uri(impl_->webview);
+  return uri ? uri : "";
+}
+
+bool Window::page_is_local() const { return is_local_page(page_uri()); }
+
+bool Window::is_loading() const { return webkit_web_view_is_loading(impl_->webview); }
+
+void Window::evaluate_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(impl_->webview, script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void Window::evaluate_async(const std::string& async_body,
+                            std::function<void(Result<nlohmann::json>)> done) {
+  auto call = std::make_unique<AsyncScript>(AsyncScript{
+      GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(impl_->webview))), std::move(done)});
+  webkit_web_view_call_async_javascript_function(
+      impl_->webview, async_body.c_str(), static_cast<gssize>(async_body.size()), nullptr, nullptr,
+      nullptr, nullptr, on_async_script_done, call.release());
+}
+
+}  // namespace niral::platform
