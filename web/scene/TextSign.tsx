@@ -1,0 +1,70 @@
+import type { ThreeElements } from "@react-three/fiber";
+import { useEffect, useMemo } from "react";
+import { CanvasTexture, MeshBasicMaterial, SRGBColorSpace } from "three";
+import { plane } from "./geometries";
+
+const fontSize = 128;
+const fontFamily = 'Inter, "Segoe UI", system-ui, sans-serif';
+
+export interface SignPicture {
+  material: MeshBasicMaterial;
+  /** Plane size in multiples of the sign's height: width and 1.4. */
+  aspect: number;
+}
+
+/** Draws one line of text into a texture once; the plane shows it without lighting. */
+export function drawSign(text: string, color: string, weight: number): SignPicture {
+  const canvas = document.createElement("canvas");
+  const context = canvas.getContext("2d");
+  const font = `${weight} ${fontSize}px ${fontFamily}`;
+  let width = 0;
+  if (context) {
+    context.font = font;
+    width = context.measureText(text).width;
+  }
+  const unroundedWidth = width + 0.4 * fontSize;
+  const unroundedHeight = 1.4 * fontSize;
+  canvas.width = Math.floor(Math.ceil(width) + 0.4 * fontSize);
+  canvas.height = Math.floor(unroundedHeight);
+  if (context) {
+    context.font = font;
+    context.fillStyle = color;
+    context.textAlign = "center";
+    context.textBaseline = "middle";
+    context.fillText(text, unroundedWidth / 2, canvas.height / 2);
+  }
+  const texture = new CanvasTexture(canvas);
+  texture.colorSpace = SRGBColorSpace;
+  texture.anisotropy = 4;
+  const material = new MeshBasicMaterial({ map: texture, transparent: true, toneMapped: false, depthWrite: false });
+  return { material, aspect: unroundedWidth / unroundedHeight };
+}
+
+export type TextSignProps = Omit<ThreeElements["group"], "ref" | "children"> & {
+  text: string;
+  color: string;
+  height?: number;
+  weight?: number;
+};
+
+/**
+ * One line of text on a flat plane facing +z: one font size spans `height`
+ * units with a band of 0.2 × height above and below. The texture is drawn
+ * once per text, colour and weight and released when replaced or removed.
+ */
+export function TextSign({ text, color, height = 0.4, weight = 700, ...placement }: TextSignProps) {
+  const picture = useMemo(() => drawSign(text, color, weight), [text, color, weight]);
+  useEffect(
+    () => () => {
+      picture.material.map?.dispose();
+      picture.material.dispose();
+    },
+    [picture],
+  );
+  const planeHeight = 1.4 * height;
+  return (
+    <group {...placement}>
+      <mesh name="sign" geometry={plane(1, 1)} material={picture.material} scale={[planeHeight * picture.aspect, planeHeight, 1]} userData={{ text }} />
+    </group>
+  );
+}

@@ -1,0 +1,142 @@
+import type { AgentState } from "../../core/records";
+import type { Pose } from "../avatar/poses";
+import { coffeeTableSpot, deskSpots, type PlanPoint } from "../palette";
+
+export type SpotKind = "seat" | "stand" | "visit" | "coffee" | "elevator";
+export type Spot = { kind: "seat" | "stand" | "visit"; desk: number } | { kind: "coffee" } | { kind: "elevator" };
+
+export const aisleZ = -0.65;
+export const laneOffset = 1.2;
+export const coffeeSpot: PlanPoint = { x: coffeeTableSpot.x, z: coffeeTableSpot.z + 0.85 };
+export const elevatorExit: PlanPoint = { x: -5.1, z: -2 };
+
+export const motion = {
+  walkingSpeed: 1.3,
+  coffeeAfterIdleMs: 20_000,
+  coffeeStayMs: 5_000,
+  visitStayMs: 3_000,
+  toolBadgeMs: 1_500,
+  bubbleMs: 3_000,
+  largestStep: 0.1,
+  turnWhileWalking: 10,
+  turnWhileParked: 6,
+} as const;
+
+export function isDeskKind(spot: Spot): spot is Extract<Spot, { desk: number }> {
+  return spot.kind === "seat" || spot.kind === "stand" || spot.kind === "visit";
+}
+
+export function deskSpot(desk: number): PlanPoint {
+  const index = ((Math.trunc(desk) % 6) + 6) % 6;
+  return deskSpots[Number.isFinite(index) ? index : 0];
+}
+
+export function spotPosition(spot: Spot): PlanPoint {
+  switch (spot.kind) {
+    case "seat":
+      return deskSpot(spot.desk);
+    case "stand": {
+      const d = deskSpot(spot.desk);
+      return { x: d.x + 0.8, z: d.z + 0.1 };
+    }
+    case "visit": {
+      const d = deskSpot(spot.desk);
+      return { x: d.x + 0.8, z: d.z + 0.45 };
+    }
+    case "coffee":
+      return coffeeSpot;
+    case "elevator":
+      return elevatorExit;
+  }
+}
+
+export function spotFacing(spot: Spot): number {
+  switch (spot.kind) {
+    case "seat":
+      return 0;
+    case "stand":
+      return Math.PI / 4;
+    case "visit":
+      return Math.atan2(-0.8, -0.45);
+    case "coffee":
+      return Math.PI;
+    case "elevator":
+      return 0;
+  }
+}
+
+/** The way from a spot out to the aisle, listed from the spot outwards. */
+export function approachWaypoints(spot: Spot): PlanPoint[] {
+  switch (spot.kind) {
+    case "coffee":
+      return [{ x: 4.4, z: aisleZ }];
+    case "elevator":
+      return [{ x: -5.1, z: aisleZ }];
+    default: {
+      const d = deskSpot(spot.desk);
+      return [
+        { x: d.x + laneOffset, z: d.z },
+        { x: d.x + laneOffset, z: aisleZ },
+      ];
+    }
+  }
+}
+
+export function samePlace(a: Spot, b: Spot): boolean {
+  if (a.kind !== b.kind) return false;
+  return isDeskKind(a) && isDeskKind(b) ? a.desk === b.desk : true;
+}
+
+/** From a free point: down to the aisle, along it, and in to the spot. The first point is where the walker stands. */
+export function pathFromPoint(from: PlanPoint, to: Spot): PlanPoint[] {
+  const path: PlanPoint[] = [from];
+  if (Math.abs(from.z - aisleZ) >= 0.001) path.push({ x: from.x, z: aisleZ });
+  path.push(...approachWaypoints(to).reverse(), spotPosition(to));
+  return path;
+}
+
+/** From one spot to another; the first point is where the walker stands. */
+export function pathBetweenSpots(from: Spot, to: Spot): PlanPoint[] {
+  if (samePlace(from, to)) return [spotPosition(to)];
+  if (isDeskKind(from) && isDeskKind(to) && from.desk === to.desk) return [spotPosition(from), spotPosition(to)];
+  return [spotPosition(from), ...approachWaypoints(from), ...approachWaypoints(to).reverse(), spotPosition(to)];
+}
+
+export const standStates: ReadonlySet<string> = new Set(["waiting-approval", "error"]);
+
+const seatedPoses: Readonly<Record<string, Pose>> = {
+  idle: "sitting",
+  working: "sitting-typing",
+  thinking: "sitting-thinking",
+  talking: "sitting",
+  paused: "sleeping",
+  walking: "sitting",
+  "waiting-approval": "standing",
+  error: "standing",
+};
+
+/** The pose of an agent parked in its chair. */
+export function stateToPose(state: AgentState | string): Pose {
+  return Object.hasOwn(seatedPoses, state) ? seatedPoses[state] : "sitting";
+}
+
+/** Turns `heading` towards `target` by the fraction `f` of the shortest difference. */
+export function turnToward(current: number, target: number, f: number): number {
+  const delta = Math.atan2(Math.sin(target - current), Math.cos(target - current));
+  return current + delta * Math.min(1, f);
+}
+
+export const visitorSpots: readonly PlanPoint[] = [
+  { x: 3.3, z: 2.7 },
+  { x: 4.4, z: 2.7 },
+  { x: 5.3, z: 1.8 },
+  { x: 3.3, z: 1.5 },
+  { x: 4.4, z: 1.5 },
+  { x: 5.3, z: 0.6 },
+];
+
+export function visitorSpot(index: number): PlanPoint {
+  const base = visitorSpots[index % 6];
+  const shift = -0.35 * Math.floor(index / 6);
+  return { x: base.x + shift, z: base.z + shift };
+}
