@@ -1,0 +1,138 @@
+import { afterEach, describe, expect, it } from "vitest";
+import type { Snapshot } from "../../web/core/events";
+import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
+import type { TestBackend } from "../backend/testBackend";
+import { startPageBackend } from "./support/backend";
+import { openPage, saveScreenshot } from "./support/browser";
+
+const building: Snapshot = {
+  floors: [
+    makeFloor({ id: "f1", name: "Tienda online", level: 1, color: "#1D9E75" }),
+    makeFloor({ id: "f2", name: "App móvil", level: 2, color: "#4A7FC1" }),
+  ],
+  agents: [
+    makeAgent({ id: "a1", floorId: "f1", name: "Lucía", deskIndex: 0, state: "working" }),
+    makeAgent({ id: "a2", floorId: "f2", name: "Tomás", deskIndex: 1, role: "designer" }),
+  ],
+  messages: [],
+  approvals: [makeApproval({ id: "p1", agentId: "a1", description: "esperando aprobación: npm test" })],
+  auth: "plan",
+  quota: { status: "warning", utilization: 87, window: "five_hour", resetsAt: "2026-12-14T15:05:00.000Z" },
+  setup: { done: true, baseDir: "C:\\dev", ownerName: "Ana", companyName: "Velkop Labs" },
+};
+
+let backend: TestBackend | undefined;
+afterEach(async () => {
+  await backend?.close();
+  backend = undefined;
+});
+
+const sourceChip = ".chip-source";
+
+describe("source chip", () => {
+  it("shows the link lost at load, then the simulator after 1.5 s without a backend", async () => {
+    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
+    expect(await page.textContent(sourceChip)).toBe("Sin conexión");
+    await page.waitForSelector('[data-source="sim"]', { timeout: 10_000 });
+    expect(await page.getAttribute(sourceChip, "title")).toBe(
+      "Sin backend: los agentes son simulados. Arranca server/ y recarga.",
+    );
+  });
+
+  it("shows the simulator at once with the switch sim and opens no socket", async () => {
+    const { page } = await openPage("/?sim", {
+      initScript: `window.__sockets = 0; const Native = WebSocket;
+        window.WebSocket = class extends Native { constructor(...a) { super(...a); window.__sockets++; } };`,
+    });
+    await page.waitForSelector(sourceChip);
+    expect(await page.getAttribute(sourceChip, "data-source")).toBe("sim");
+    await page.waitForTimeout(2_000);
+    expect(await page.evaluate(() => (window as unknown as { __sockets: number }).__sockets)).toBe(0);
+  });
+
+  it("follows the real backend, its plan and quota, and its loss", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    expect(await page.textContent(sourceChip)).toBe("Agentes reales · plan de Claude");
+    expect(await page.textContent(".chip-quota")).toMatch(/^cuota 87% · vuelve \S+ \d\d:\d\d$/);
+    expect(await page.textContent(".brand")).toBe("NIRAL by Velkop · Velkop Labs");
+    await saveScreenshot(page, "frame-top-bar-server");
+    backend.drop();
+    await backend.close();
+    backend = undefined;
+    await page.waitForSelector('[data-source="connecting"]', { timeout: 10_000 });
+    expect(await page.$(".chip-quota")).toBeNull();
+  });
+});
+
+describe("notices", () => {
+  it("shows the backend's notice, clears it after 5 s or on a click, and lets a newer one replace it", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openPage("/", { fakeClock: true });
+    await page.clock.runFor(200);
+    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    const notice = (text: string) => backend!.push({ type: "notice", ts: new Date().toISOString(), text });
+
+    notice("Falló \"sendMessage\".");
+    await page.waitForSelector(".notice-toast");
+    notice("El backend no respondió al historial.");
+    await page.waitForFunction(() => document.querySelector(".notice-toast")?.textContent === "El backend no respondió al historial.");
+    await page.clock.runFor(4_900);
+    expect(await page.$(".notice-toast")).not.toBeNull();
+    await page.clock.runFor(200);
+    await page.waitForSelector(".notice-toast", { state: "detached" });
+
+    notice("Otra vez");
+    await page.waitForSelector(".notice-toast");
+    await page.click(".notice-toast");
+    await page.waitForSelector(".notice-toast", { state: "detached" });
+  });
+});
+
+describe("top bar layout", () => {
+  it("keeps every control at 1440 px and shows the dialogs at their widths", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    expect(await page.textContent(".approvals-button")).toBe("1aprobación");
+    await page.click("text=Más ▾");
+    await saveScreenshot(page, "frame-more-menu-1440");
+    await page.click("text=Reporte diario");
+    expect(await page.evaluate(() => (document.querySelector('[role="dialog"]') as HTMLElement).offsetWidth)).toBe(760);
+    await page.keyboard.press("Escape");
+    await page.click("text=Más ▾");
+    await page.click("text=Papelera");
+    expect(await page.evaluate(() => (document.querySelector('[role="dialog"]') as HTMLElement).offsetWidth)).toBe(420);
+    // A press that starts in the box and ends on the backdrop keeps the dialog.
+    const box = (await page.$('[role="dialog"]'))!.boundingBox();
+    const { x, y, width } = (await box)!;
+    await page.mouse.move(x + width / 2, y + 20);
+    await page.mouse.down();
+    await page.mouse.move(8, 880);
+    await page.mouse.up();
+    expect(await page.$('[role="dialog"]')).not.toBeNull();
+    await page.mouse.click(8, 880);
+    expect(await page.$('[role="dialog"]')).toBeNull();
+  });
+
+  it.each([
+    [1000, 52],
+    [700, 60],
+  ])("at %i px hides the wide-only parts and wraps when narrow", async (width) => {
+    backend = await startPageBackend(building);
+    const { page } = await openPage("/", { viewport: { width, height: 800 } });
+    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    expect(await page.isVisible(".brand-maker")).toBe(false);
+    expect(await page.isVisible(".approvals-button .wide-only")).toBe(false);
+    expect(await page.textContent(".chip-quota")).toContain("cuota 87%");
+    expect(await page.isVisible(".chip-quota .wide-only")).toBe(false);
+    const barHeight = await page.evaluate(() => document.querySelector(".top-bar")!.getBoundingClientRect().height);
+    if (width < 760) expect(barHeight).toBeGreaterThan(52);
+    else expect(barHeight).toBe(52);
+    for (const label of ["Corte", "Piso", "Tareas", "Más ▾", "+ Agente"]) {
+      expect(await page.isVisible(`button:has-text("${label}")`), label).toBe(true);
+    }
+    await saveScreenshot(page, `frame-top-bar-${width}`);
+  });
+});
