@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "config/generated_assets.h"
+#include "config/permission_sets.h"
 
 namespace niral::config {
 namespace {
@@ -113,6 +114,7 @@ platform::ApplicationContext build_application_context(EmbeddedAssets assets) {
   context.config = app_config();
   context.package_info = package_info();
   context.default_window_icon = load_default_window_icon();
+  context.permissions = resolve_permission_sets(permission_sets());
   context.assets = std::make_unique<EmbeddedAssets>(std::move(assets));
   return context;
 }

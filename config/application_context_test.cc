@@ -40,6 +40,18 @@ json describe(const platform::WindowConfig& w) {
           {"javascriptEnabled", w.javascript_enabled}};
 }
 
+json describe(const platform::PermissionTable& table) {
+  std::size_t grants = 0, patterns = 0;
+  for (const auto& [name, list] : table.allowed) {
+    grants += list.size();
+    for (const auto& grant : list) patterns += grant.windows.size();
+  }
+  return {{"commands", table.allowed.size()},
+          {"grants", grants},
+          {"windowPatterns", patterns},
+          {"denied", table.denied.size()}};
+}
+
 // Everything the context holds, except the bulky parts (pixels, page
 // bytes), which get tests of their own.
 json describe(const platform::ApplicationContext& context) {
@@ -70,6 +82,7 @@ json describe(const platform::ApplicationContext& context) {
         {"packageName", p.package_name}}},
       {"defaultWindowIcon", icon},
       {"assetStore", context.assets ? "boxed" : "missing"},
+      {"permissions", describe(context.permissions)},
   };
 }
 
