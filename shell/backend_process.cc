@@ -20,9 +20,9 @@ void BackendProcess::stop() {
   if (child) child->terminate();
 }
 
-std::optional<BackendChild> start_backend(const BackendSearch& search,
-                                          const std::vector<std::string>& environment,
-                                          const LogSink& log) {
+std::optional<BackendChild> launch_backend(const BackendSearch& search,
+                                           const std::vector<std::string>& environment,
+                                           const LogSink& log) {
   const bool answered = probe_loopback_port(kBackendPort);
   const auto file_exists = [](const std::filesystem::path& path) {
     struct stat info {};

@@ -36,9 +36,9 @@ class BackendProcess {
 // Probes the backend port, finds the backend and starts it. `environment` is
 // the shell's own environment ("NAME=value" entries). Failures are reported
 // through `log` and give nothing: the shell always runs on.
-std::optional<BackendChild> start_backend(const BackendSearch& search,
-                                          const std::vector<std::string>& environment,
-                                          const LogSink& log = discard_log());
+std::optional<BackendChild> launch_backend(const BackendSearch& search,
+                                           const std::vector<std::string>& environment,
+                                           const LogSink& log = discard_log());
 
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> current_environment();

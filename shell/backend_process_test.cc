@@ -161,7 +161,7 @@ class BackendProcessTest : public ::testing::Test {
 
   std::optional<BackendChild> start(const BackendSearch& search) {
     auto child =
-        start_backend(search, environment_, [this](const LogRecord& r) { log_.push_back(r); });
+        launch_backend(search, environment_, [this](const LogRecord& r) { log_.push_back(r); });
     if (child) {
       groups_.insert(child->pid());
       watchdog_.guard(child->pid());
@@ -294,7 +294,7 @@ TEST_F(BackendProcessTest, KilledShellTakesTheBackendWithIt) {
   ASSERT_GE(shell, 0);
   if (shell == 0) {
     // Plays a shell that starts the backend and then gets killed.
-    auto child = start_backend(search, environment_);
+    auto child = launch_backend(search, environment_);
     const pid_t pid = child ? child->pid() : -1;
     (void)!::write(pid_write.get(), &pid, sizeof pid);
     for (;;) ::pause();

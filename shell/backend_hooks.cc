@@ -1,0 +1,44 @@
+#include "shell/backend_hooks.h"
+
+#include <cstdlib>
+
+#include "shell/backend_process.h"
+
+#ifndef NIRAL_SHELL_SOURCE_DIR
+#error "NIRAL_SHELL_SOURCE_DIR must name the shell's source folder"
+#endif
+
+namespace niral::shell {
+namespace {
+
+std::optional<std::filesystem::path> unless_empty(std::filesystem::path folder) {
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+BackendSearch backend_search(const platform::App& app) {
+  return BackendSearch{
+      .resource_dir = unless_empty(app.resource_dir()),
+      .app_data_dir = unless_empty(app.app_data_dir()),
+      .server_dir_override = server_dir_override_from(std::getenv("CALVORNA_SERVER_DIR")),
+      .source_dir = NIRAL_SHELL_SOURCE_DIR,
+  };
+}
+
+platform::Result<void> start_backend(platform::App& app) {
+  auto child = launch_backend(backend_search(app), current_environment());
+  app.manage(std::make_shared<BackendProcess>(std::move(child)));
+  return {};
+}
+
+void stop_backend(platform::App& app) {
+  if (const auto state = app.try_state<BackendProcess>()) state->stop();
+}
+
+void stop_backend_on_exit(platform::App& app, platform::RunEvent event) {
+  if (event == platform::RunEvent::Exit) stop_backend(app);
+}
+
+}  // namespace niral::shell
