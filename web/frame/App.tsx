@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import { saveSoundSettings } from "../desktop/soundSettings";
+import { AgentPanel } from "../work/AgentPanel";
 import { BuildingCanvas } from "./BuildingCanvas";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
@@ -11,6 +12,8 @@ import { TopBar } from "./TopBar";
 /** The main view: the building with the top bar, panels, dialogs and notice over it. */
 export function App({ forceSimulator }: { forceSimulator: boolean }) {
   const sound = useAppStore((s) => s.sound);
+  // A new panel for every selected agent, so nothing typed for one reaches the next.
+  const selectedAgentId = useAppStore((s) => s.selectedAgentId);
 
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
@@ -27,6 +30,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
     <div className="app">
       <BuildingCanvas />
       <TopBar />
+      <AgentPanel key={selectedAgentId} />
       <DialogHost />
       <NoticeToast />
     </div>

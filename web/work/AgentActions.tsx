@@ -1,0 +1,104 @@
+import { backendCommands } from "../core/link";
+import type { Agent } from "../core/records";
+import { appStore, useAppStore } from "../core/store";
+import { agentCondition } from "./agentFigures";
+
+/**
+ * The two rows of actions on the agent. A retired agent keeps only what
+ * cannot put it back to work: pausing or resuming it would seat it again at a
+ * desk that may be taken by now.
+ */
+export function AgentActions({ agent }: { agent: Agent }) {
+  const hasRestorePoint = useAppStore((s) => Object.hasOwn(s.checkpoints, agent.id));
+  const { busy, paused, retired } = agentCondition(agent);
+  const id = agent.id;
+  const open = (kind: "editAgent" | "moveAgent" | "tasks" | "history" | "notebook" | "undo") =>
+    appStore.getState().openDialog({ kind, agentId: id });
+  const retire = () => {
+    if (window.confirm(`¿Retirar a ${agent.name}? Deja de trabajar; su historial se conserva.`)) {
+      backendCommands.retireAgent(id);
+    }
+  };
+
+  return (
+    <div className="agent-actions">
+      <div className="agent-actions-row">
+        {busy && (
+          <button
+            type="button"
+            className="btn"
+            title="Corta lo que está haciendo; no lo pausa"
+            onClick={() => backendCommands.interruptAgent(id)}
+          >
+            Detener
+          </button>
+        )}
+        {!retired &&
+          (paused ? (
+            <button type="button" className="btn" onClick={() => backendCommands.resumeAgent(id)}>
+              Reanudar
+            </button>
+          ) : (
+            <button type="button" className="btn" onClick={() => backendCommands.pauseAgent(id)}>
+              Pausar
+            </button>
+          ))}
+        <button type="button" className="btn" onClick={() => open("editAgent")}>
+          Editar
+        </button>
+        {!retired && (
+          <button type="button" className="btn" onClick={() => open("moveAgent")}>
+            Mover de piso
+          </button>
+        )}
+        <button type="button" className="btn" onClick={retire}>
+          Retirar
+        </button>
+      </div>
+      <div className="agent-actions-row">
+        {!retired && agent.model.provider === "anthropic" && (
+          <label
+            className="btn agent-urgent"
+            title="Un agente urgente no se pausa solo cuando la cuota del plan está cerca del límite"
+          >
+            <input
+              type="checkbox"
+              checked={agent.urgent === true}
+              onChange={(event) => backendCommands.updateAgent(id, { urgent: event.target.checked })}
+            />
+            Urgente
+          </label>
+        )}
+        <button type="button" className="btn" onClick={() => open("tasks")}>
+          Tareas
+        </button>
+        <button type="button" className="btn" onClick={() => open("history")}>
+          Historial
+        </button>
+        <button type="button" className="btn" title="Su memoria entre sesiones" onClick={() => open("notebook")}>
+          Cuaderno
+        </button>
+        {hasRestorePoint && (
+          <button
+            type="button"
+            className="btn"
+            title="Vuelve su carpeta a como estaba antes de su último turno"
+            onClick={() => open("undo")}
+          >
+            Deshacer…
+          </button>
+        )}
+        {!retired && (
+          <button
+            type="button"
+            className="btn"
+            title="Deja su puesto libre; queda en la plantilla del piso con su historial y se puede volver a contratar"
+            onClick={() => backendCommands.releaseAgent(id)}
+          >
+            A la plantilla
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
