@@ -1,0 +1,182 @@
+// Runs the shell's application in real windows (see probe_app.cc) and
+// checks what the page's bridge calls got back, window by window.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct ProbeRun {
+  int exit_code = -1;
+  json report;
+};
+
+// Runs the probe with HOME and the XDG folders inside `home`.
+ProbeRun run_probe(const fs::path& home, const std::string& arguments) {
+  const std::string command =
+      "env HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
+      "' XDG_CONFIG_HOME='" + (home / "config").string() + "' XDG_CACHE_HOME='" +
+      (home / "cache").string() + "' '" NIRAL_DESKTOP_PROBE "' " + arguments;
+  ProbeRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string output;
+  std::array<char, 4096> buffer;
+  while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+    output.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto last_line = output.find_last_of('\n', output.size() - 2);
+  run.report = json::parse(last_line == std::string::npos ? output : output.substr(last_line + 1),
+                           nullptr, false);
+  return run;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/niral-home.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(home_); }
+  fs::path home_;
+};
+
+json ok(json value) { return {{"ok", true}, {"value", std::move(value)}}; }
+json refused(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+json not_allowed(const std::string& command) {
+  return refused("Command " + command + " not allowed by ACL");
+}
+
+// Compares the probe's results with the expected outcome of each call.
+void expect_outcomes(const json& results, const std::vector<std::pair<std::string, json>>& expected,
+                     const std::string& window) {
+  ASSERT_TRUE(results.is_array()) << window << ": no results";
+  ASSERT_EQ(results.size(), expected.size()) << window;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [command, outcome] = expected[i];
+    json actual = results[i];
+    EXPECT_EQ(actual.value("command", ""), command) << window << " call " << i;
+    actual.erase("command");
+    EXPECT_EQ(actual, outcome) << window << " calling " << command;
+  }
+}
+
+TEST_F(DesktopTest, EachWindowMayCallExactlyWhatItsPermissionSetsAllow) {
+  const auto run = run_probe(home_, "bridge");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  EXPECT_EQ(run.exit_code, 0);
+
+  expect_outcomes(
+      run.report["main"],
+      {
+          {"plugin:app|version", ok("0.2.1")},
+          {"plugin:app|name", ok("NIRAL by Velkop")},
+          {"plugin:app|identifier", ok("do.com.velkop.niral")},
+          {"plugin:window|get_all_windows", ok(json::array({"main"}))},
+          {"plugin:window|show", ok(nullptr)},
+          {"plugin:window|unminimize", ok(nullptr)},
+          {"plugin:window|set_focus", ok(nullptr)},
+          {"plugin:window|close", not_allowed("plugin:window|close")},
+          {"plugin:process|exit", not_allowed("plugin:process|exit")},
+          {"plugin:global-shortcut|register_all",
+           not_allowed("plugin:global-shortcut|register_all")},
+          {"plugin:tray|new", refused("Command plugin:tray|new is not implemented")},
+          {"plugin:window|set_focus",
+           refused("plugin:window|set_focus: no window is labelled nadie")},
+          {"plugin:window|show", refused("plugin:window|show: the argument label must be text")},
+          {"greet", refused("Command greet not found")},
+          {"plugin:webview|create_webview_window", ok(nullptr)},
+          {"plugin:webview|create_webview_window",
+           refused("plugin:webview|create_webview_window: a window labelled \"main\" already "
+                   "exists")},
+          {"plugin:webview|create_webview_window",
+           refused("plugin:webview|create_webview_window: option label is required")},
+      },
+      "main");
+
+  expect_outcomes(
+      run.report["compacto"],
+      {
+          {"plugin:app|version", ok("0.2.1")},
+          {"plugin:window|get_all_windows", ok(json::array({"compacto", "main"}))},
+          {"plugin:window|show", not_allowed("plugin:window|show")},
+          {"plugin:window|unminimize", ok(nullptr)},
+          {"plugin:window|set_focus", ok(nullptr)},
+          {"plugin:window|set_always_on_top", ok(nullptr)},
+          {"plugin:process|restart", not_allowed("plugin:process|restart")},
+          {"plugin:autostart|enable", not_allowed("plugin:autostart|enable")},
+          {"plugin:global-shortcut|is_registered",
+           not_allowed("plugin:global-shortcut|is_registered")},
+          {"plugin:updater|check", not_allowed("plugin:updater|check")},
+          {"plugin:webview|create_webview_window",
+           refused("plugin:webview|create_webview_window: a window labelled \"main\" already "
+                   "exists")},
+          {"plugin:webview|create_webview_window", ok(nullptr)},
+      },
+      "compacto");
+
+  expect_outcomes(
+      run.report["tercera"],
+      {
+          {"plugin:app|version", not_allowed("plugin:app|version")},
+          {"plugin:window|get_all_windows", not_allowed("plugin:window|get_all_windows")},
+          {"plugin:window|set_focus", not_allowed("plugin:window|set_focus")},
+          {"plugin:webview|create_webview_window",
+           not_allowed("plugin:webview|create_webview_window")},
+          {"nonsense", refused("Command nonsense not found")},
+      },
+      "tercera");
+
+  EXPECT_EQ(run.report["windows"], json::array({"compacto", "main", "tercera"}));
+  const auto& page = run.report["compactoPage"];
+  EXPECT_EQ(page["href"], "niral://localhost/?compact");
+  EXPECT_EQ(page["root"], true);
+  EXPECT_TRUE(page["script"].is_string() &&
+              page["script"].get<std::string>().starts_with("/assets/"))
+      << page.dump();
+  EXPECT_EQ(run.report["compactoAlwaysOnTop"], true);
+}
+
+TEST_F(DesktopTest, APageNotServedByTheAssetSchemeMayCallNothing) {
+  const auto run = run_probe(home_, "remote-page");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  EXPECT_EQ(run.report["href"], "about:blank");
+  expect_outcomes(run.report["main"],
+                  {
+                      {"plugin:app|version", not_allowed("plugin:app|version")},
+                      {"plugin:window|show", not_allowed("plugin:window|show")},
+                      {"plugin:webview|create_webview_window",
+                       not_allowed("plugin:webview|create_webview_window")},
+                      {"greet", refused("Command greet not found")},
+                  },
+                  "main showing about:blank");
+}
+
+TEST_F(DesktopTest, LocalStorageOutlivesTheProcess) {
+  const std::string value = "guardado-" + std::to_string(::getpid());
+  const auto first = run_probe(home_, "storage-write " + value);
+  ASSERT_FALSE(first.report.contains("error")) << first.report["error"];
+  EXPECT_EQ(first.report["stored"], value);
+  EXPECT_EQ(first.report["dataDir"], (home_ / "data" / "do.com.velkop.niral").string());
+  EXPECT_TRUE(fs::is_directory(home_ / "data" / "do.com.velkop.niral" / "webview"));
+
+  const auto second = run_probe(home_, "storage-read");
+  ASSERT_FALSE(second.report.contains("error")) << second.report["error"];
+  EXPECT_EQ(second.report["stored"], value) << "localStorage was not kept between runs";
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The shell's application (real configuration, embedded page, permission
+// sets) driven from inside for the desktop tests. Prints one JSON report
+// on standard output and exits.
+//
+//   niral_desktop_probe bridge             calls from "main", "compacto" and a third window
+//   niral_desktop_probe remote-page        calls from "main" showing a page not ours
+//   niral_desktop_probe storage-write V    stores V in the page's localStorage
+//   niral_desktop_probe storage-read       reads it back
+#include <glib.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "config/application_context.h"
+#include "platform/app.h"
+#include "platform/window.h"
+#include "probe_script.h"
+
+namespace {
+
+using niral::platform::App;
+using niral::platform::Window;
+using nlohmann::json;
+
+constexpr int kWatchdogSeconds = 90;
+constexpr const char* kStorageKey = "niral.prueba";
+
+struct Timer {
+  std::function<bool()> tick;  // true: run again
+};
+
+void every(unsigned milliseconds, std::function<bool()> tick) {
+  auto timer = std::make_unique<Timer>(Timer{std::move(tick)});
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, milliseconds,
+      [](gpointer data) -> gboolean {
+        return static_cast<Timer*>(data)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      timer.release(), [](gpointer data) { delete static_cast<Timer*>(data); });
+}
+
+class Probe {
+ public:
+  Probe(App& app, json& report) : app_(app), report_(report) {}
+
+  // Waits until the window's page has loaded and its bridge object exists.
+  void when_ready(const std::string& label, std::function<void()> then) {
+    step("waiting for window " + label);
+    auto checking = std::make_shared<bool>(false);
+    every(100, [this, label, then, checking] {
+      Window* window = app_.window(label);
+      if (*checking || window == nullptr || window->is_loading()) return true;
+      *checking = true;
+      window->evaluate_async(
+          "return document.readyState === 'complete' && typeof window.niralShell === 'object';",
+          [this, label, then, checking](niral::platform::Result<json> ready) {
+            *checking = false;
+            if (ready.ok() && *ready == true && !done_.contains(label)) {
+              done_.insert(label);
+              then();
+            }
+          });
+      return !done_.contains(label);
+    });
+  }
+
+  void run_calls(const std::string& label, const json& calls, std::function<void(json)> then) {
+    step("calling from " + label);
+    Window* window = app_.window(label);
+    if (window == nullptr) return fail("window " + label + " is gone");
+    window->evaluate_async(
+        "return await (" + std::string(kBridgeProbeScript) + ")(" + calls.dump() + ");",
+        [this, then](niral::platform::Result<json> results) {
+          if (!results) return fail("probe script failed: " + results.error().message);
+          then(*results);
+        });
+  }
+
+  void evaluate(const std::string& label, const std::string& body, std::function<void(json)> then) {
+    step("evaluating in " + label);
+    Window* window = app_.window(label);
+    if (window == nullptr) return fail("window " + label + " is gone");
+    window->evaluate_async(body, [this, then](niral::platform::Result<json> result) {
+      if (!result) return fail("script failed: " + result.error().message);
+      then(*result);
+    });
+  }
+
+  void finish() { app_.exit(0); }
+
+  void fail(const std::string& message) {
+    report_["error"] = message;
+    app_.exit(2);
+  }
+
+  const std::string& current_step() const { return step_; }
+
+ private:
+  void step(std::string name) { step_ = std::move(name); }
+
+  App& app_;
+  json& report_;
+  std::string step_ = "starting";
+  std::set<std::string> done_;
+};
+
+json compact_window_options(const std::string& label) {
+  return {{"options",
+           {{"label", label},
+            {"url", "/?compact"},
+            {"title", "NIRAL · compacto"},
+            {"width", 380},
+            {"height", 640},
+            {"minWidth", 300},
+            {"minHeight", 320},
+            {"alwaysOnTop", true},
+            {"resizable", true}}}};
+}
+
+void run_bridge(App& app, Probe& probe, json& report) {
+  probe.when_ready("main", [&app, &probe, &report] {
+    const json main_calls = json::array({
+        json::array({"plugin:app|version", json::object()}),
+        json::array({"plugin:app|name", json::object()}),
+        json::array({"plugin:app|identifier", json::object()}),
+        json::array({"plugin:window|get_all_windows", json::object()}),
+        json::array({"plugin:window|show", {{"label", "main"}}}),
+        json::array({"plugin:window|unminimize", {{"label", "main"}}}),
+        json::array({"plugin:window|set_focus", {{"label", "main"}}}),
+        json::array({"plugin:window|close", {{"label", "main"}}}),
+        json::array({"plugin:process|exit", {{"code", 0}}}),
+        json::array({"plugin:global-shortcut|register_all", json::object()}),
+        json::array({"plugin:tray|new", json::object()}),
+        json::array({"plugin:window|set_focus", {{"label", "nadie"}}}),
+        json::array({"plugin:window|show", json::object()}),
+        json::array({"greet", json::object()}),
+        json::array({"plugin:webview|create_webview_window", compact_window_options("compacto")}),
+        json::array({"plugin:webview|create_webview_window", compact_window_options("main")}),
+        json::array({"plugin:webview|create_webview_window", {{"options", {{"url", "/"}}}}}),
+    });
+    probe.run_calls("main", main_calls, [&app, &probe, &report](json results) {
+      report["main"] = std::move(results);
+      probe.when_ready("compacto", [&app, &probe, &report] {
+        const json compact_calls = json::array({
+            json::array({"plugin:app|version", json::object()}),
+            json::array({"plugin:window|get_all_windows", json::object()}),
+            json::array({"plugin:window|show", {{"label", "compacto"}}}),
+            json::array({"plugin:window|unminimize", {{"label", "compacto"}}}),
+            json::array({"plugin:window|set_focus", {{"label", "compacto"}}}),
+            json::array(
+                {"plugin:window|set_always_on_top", {{"label", "compacto"}, {"value", true}}}),
+            json::array({"plugin:process|restart", json::object()}),
+            json::array({"plugin:autostart|enable", json::object()}),
+            json::array(
+                {"plugin:global-shortcut|is_registered", {{"shortcut", "CommandOrControl+Alt+E"}}}),
+            json::array({"plugin:updater|check", json::object()}),
+            json::array({"plugin:webview|create_webview_window", compact_window_options("main")}),
+            json::array({"plugin:webview|create_webview_window",
+                         {{"options",
+                           {{"label", "tercera"}, {"url", "index.html"}, {"title", "Tercera"}}}}}),
+        });
+        probe.run_calls("compacto", compact_calls, [&app, &probe, &report](json results) {
+          report["compacto"] = std::move(results);
+          probe.when_ready("tercera", [&app, &probe, &report] {
+            const json third_calls = json::array({
+                json::array({"plugin:app|version", json::object()}),
+                json::array({"plugin:window|get_all_windows", json::object()}),
+                json::array({"plugin:window|set_focus", {{"label", "tercera"}}}),
+                json::array(
+                    {"plugin:webview|create_webview_window", compact_window_options("cuarta")}),
+                json::array({"nonsense", json::object()}),
+            });
+            probe.run_calls("tercera", third_calls, [&app, &probe, &report](json results) {
+              report["tercera"] = std::move(results);
+              report["windows"] = app.window_labels();
+              probe.evaluate(
+                  "compacto",
+                  "return {href: location.href, title: document.title,"
+                  " root: document.getElementById('root') !== null,"
+                  " script: document.querySelector('script[type=module]')?.getAttribute('src') ?? "
+                  "null};",
+                  [&app, &probe, &report](json page) {
+                    report["compactoPage"] = std::move(page);
+                    // The window manager applies keep-above asynchronously.
+                    auto waited = std::make_shared<int>(0);
+                    every(100, [&app, &probe, &report, waited] {
+                      Window* compact = app.window("compacto");
+                      const bool above = compact != nullptr && compact->is_always_on_top();
+                      if (!above && ++*waited < 50) return true;
+                      report["compactoAlwaysOnTop"] = above;
+                      probe.finish();
+                      return false;
+                    });
+                  });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void run_remote_page(Probe& probe, json& report) {
+  probe.when_ready("main", [&probe, &report] {
+    const json calls = json::array({
+        json::array({"plugin:app|version", json::object()}),
+        json::array({"plugin:window|show", {{"label", "main"}}}),
+        json::array({"plugin:webview|create_webview_window", compact_window_options("compacto")}),
+        json::array({"greet", json::object()}),
+    });
+    probe.run_calls("main", calls, [&probe, &report](json results) {
+      report["main"] = std::move(results);
+      probe.evaluate("main", "return location.href;", [&probe, &report](json href) {
+        report["href"] = std::move(href);
+        probe.finish();
+      });
+    });
+  });
+}
+
+void run_storage(Probe& probe, json& report, const std::string& value) {
+  probe.when_ready("main", [&probe, &report, value] {
+    const std::string key = json(kStorageKey).dump();
+    const std::string body = value.empty()
+                                 ? "return localStorage.getItem(" + key + ");"
+                                 : "localStorage.setItem(" + key + ", " + json(value).dump() +
+                                       "); return localStorage.getItem(" + key + ");";
+    probe.evaluate("main", body, [&probe, &report](json stored) {
+      report["stored"] = std::move(stored);
+      probe.finish();
+    });
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::string value = argc > 2 ? argv[2] : "";
+  if (mode != "bridge" && mode != "remote-page" && mode != "storage-write" &&
+      mode != "storage-read") {
+    std::cerr << "usage: niral_desktop_probe bridge|remote-page|storage-write V|storage-read\n";
+    return 64;
+  }
+  auto context =
+      niral::config::build_application_context(niral::config::EmbeddedAssets::from_build());
+  if (mode == "remote-page") context.config.windows.front().url = "about:blank";
+
+  auto built = niral::platform::Builder().build(std::move(context));
+  if (!built) {
+    std::cout << json{{"error", built.error().message}}.dump() << std::endl;
+    return 1;
+  }
+  App& app = **built;
+  json report = json::object();
+  report["dataDir"] = app.app_data_dir().string();
+  Probe probe(app, report);
+
+  g_timeout_add_seconds(
+      kWatchdogSeconds,
+      [](gpointer data) -> gboolean {
+        auto& stuck = *static_cast<Probe*>(data);
+        stuck.fail("watchdog: no progress after " + std::to_string(kWatchdogSeconds) + " s while " +
+                   stuck.current_step());
+        return G_SOURCE_REMOVE;
+      },
+      &probe);
+
+  const int code = app.run_until_exit([&](App& running, niral::platform::RunEvent event) {
+    if (event != niral::platform::RunEvent::Ready) return;
+    if (mode == "bridge") run_bridge(running, probe, report);
+    if (mode == "remote-page") run_remote_page(probe, report);
+    if (mode == "storage-write") run_storage(probe, report, value);
+    if (mode == "storage-read") run_storage(probe, report, "");
+  });
+  report["exitCode"] = code;
+  std::cout << report.dump() << std::endl;
+  return code;
+}
