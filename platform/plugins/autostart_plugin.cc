@@ -15,10 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 platform::Result<fs::path> entry_path(const platform::App& app) {
-  const auto path = autostart_entry_path(app.context().config.identifier, [](std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
+  const auto path =
+      autostart_entry_path(app.context().config.identifier, [](std::string_view name) {
+        const char* value = std::getenv(std::string(name).c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      });
   if (!path) return platform::make_error("cannot find the autostart folder (HOME is not set)");
   return *path;
 }
@@ -60,7 +61,8 @@ std::vector<platform::Command> AutostartPlugin::commands() {
          if (!path) return path.error();
          std::error_code error;
          const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-         if (error) return platform::make_error("cannot find the program's own path: " + error.message());
+         if (error)
+           return platform::make_error("cannot find the program's own path: " + error.message());
          auto contents = autostart_entry(call.app.context().config.product_name, executable);
          if (!contents) return contents.error();
          if (auto written = write_entry(*path, *contents); !written) return written.error();
@@ -73,7 +75,8 @@ std::vector<platform::Command> AutostartPlugin::commands() {
          if (!path) return path.error();
          std::error_code error;
          fs::remove(*path, error);
-         if (error) return platform::make_error("cannot remove " + path->string() + ": " + error.message());
+         if (error)
+           return platform::make_error("cannot remove " + path->string() + ": " + error.message());
          return nlohmann::json(nullptr);
        }},
       {.name = "is_enabled",

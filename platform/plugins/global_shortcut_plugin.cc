@@ -57,7 +57,8 @@ void GlobalShortcutPlugin::unbind(const std::string& keystring) {
   registrations_.erase(keystring);
 }
 
-platform::CommandResult GlobalShortcutPlugin::register_shortcuts(const platform::CommandCall& call) {
+platform::CommandResult GlobalShortcutPlugin::register_shortcuts(
+    const platform::CommandCall& call) {
   auto texts = shortcut_list(call);
   if (!texts) return texts.error();
   auto handler = call.channel("handler");

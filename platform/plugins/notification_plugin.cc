@@ -17,10 +17,20 @@ struct GErrorFree {
 };
 
 constexpr const char* kUnavailable[] = {
-    "batch",         "cancel",           "check_permissions",     "create_channel",
-    "delete_channel", "get_active",      "get_pending",           "list_channels",
-    "permission_state", "register_action_types", "register_listener", "remove_active",
-    "remove_listener", "show",
+    "batch",
+    "cancel",
+    "check_permissions",
+    "create_channel",
+    "delete_channel",
+    "get_active",
+    "get_pending",
+    "list_channels",
+    "permission_state",
+    "register_action_types",
+    "register_listener",
+    "remove_active",
+    "remove_listener",
+    "show",
 };
 
 }  // namespace
@@ -59,17 +69,19 @@ std::vector<platform::Command> NotificationPlugin::commands() {
            return platform::make_error(call.command + ": options.title must be text");
          }
          std::string body;
-         if (const auto found = options->find("body"); found != options->end() && !found->is_null()) {
+         if (const auto found = options->find("body");
+             found != options->end() && !found->is_null()) {
            if (!found->is_string()) {
              return platform::make_error(call.command + ": options.body must be text");
            }
            body = found->get<std::string>();
          }
-         if (!ready_) return platform::make_error("the desktop notification service is not available");
+         if (!ready_)
+           return platform::make_error("the desktop notification service is not available");
 
-         std::unique_ptr<NotifyNotification, GObjectUnref> notification(notify_notification_new(
-             title->get_ref<const std::string&>().c_str(), body.empty() ? nullptr : body.c_str(),
-             nullptr));
+         std::unique_ptr<NotifyNotification, GObjectUnref> notification(
+             notify_notification_new(title->get_ref<const std::string&>().c_str(),
+                                     body.empty() ? nullptr : body.c_str(), nullptr));
          notify_notification_set_hint(
              notification.get(), "desktop-entry",
              g_variant_new_string(call.app.context().config.identifier.c_str()));

@@ -16,7 +16,8 @@ std::vector<platform::Command> ProcessPlugin::commands() {
            if (!found->is_number_integer() ||
                found->get<long long>() < std::numeric_limits<int>::min() ||
                found->get<long long>() > std::numeric_limits<int>::max()) {
-             return platform::make_error(call.command + ": the argument code must be a whole number");
+             return platform::make_error(call.command +
+                                         ": the argument code must be a whole number");
            }
            code = found->get<int>();
          }
