@@ -1,0 +1,265 @@
+#include "platform/plugins/updater_plugin.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/app.h"
+#include "platform/app_paths.h"
+#include "platform/plugins/update_install.h"
+#include "platform/plugins/version.h"
+
+extern char** environ;
+
+namespace niral::plugins {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kManifestLimit = 1 << 20;
+
+platform::Result<void> start_and_exit(const fs::path& executable) {
+  std::vector<std::string> arguments = platform::process_arguments();
+  if (arguments.empty()) arguments.push_back(executable.string());
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  const int error =
+      posix_spawn(&pid, executable.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    return platform::make_error("the new version was installed but cannot be started: " +
+                                std::generic_category().message(error));
+  }
+  ::_exit(0);
+}
+
+platform::Result<long> rid_arg(const platform::CommandCall& call) {
+  const auto found = call.args.find("rid");
+  if (found == call.args.end() || !found->is_number_integer()) {
+    return platform::make_error(call.command + ": the argument rid must be a whole number");
+  }
+  return found->get<long>();
+}
+
+fs::path executable_path() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
+UpdaterPlugin::UpdaterPlugin(UpdaterOptions options) : options_(std::move(options)) {
+  if (!options_.relaunch) options_.relaunch = start_and_exit;
+}
+
+platform::Result<void> UpdaterPlugin::init(platform::App& app) {
+  const nlohmann::json& plugins = app.context().config.plugins;
+  const auto settings = plugins.find("updater");
+  if (settings == plugins.end() || !settings->is_object()) {
+    settings_error_ = "the updater is not configured";
+    return {};
+  }
+  if (const auto endpoints = settings->find("endpoints");
+      endpoints != settings->end() && endpoints->is_array()) {
+    for (const auto& endpoint : *endpoints) {
+      if (endpoint.is_string()) endpoints_.push_back(endpoint.get<std::string>());
+    }
+  }
+  if (!options_.endpoints_override.empty()) endpoints_ = options_.endpoints_override;
+  if (endpoints_.empty()) settings_error_ = "the updater has no endpoint";
+  const auto pubkey = settings->find("pubkey");
+  if (pubkey == settings->end() || !pubkey->is_string()) {
+    settings_error_ = "the updater has no public key";
+    return {};
+  }
+  auto key = parse_updater_public_key(pubkey->get<std::string>());
+  if (!key) {
+    settings_error_ = key.error().message;
+    return {};
+  }
+  public_key_ = *key;
+  return {};
+}
+
+platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) {
+  if (!settings_error_.empty()) return platform::make_error(settings_error_);
+  const std::string& current_text = call.app.context().config.version;
+  auto current = Version::parse(current_text);
+  if (!current) return current.error();
+
+  platform::Error last_error{"no endpoint answered"};
+  for (const auto& endpoint : endpoints_) {
+    auto text = fetch_text(endpoint, options_.https, kManifestLimit);
+    if (!text) {
+      last_error = text.error();
+      continue;
+    }
+    auto manifest = parse_update_manifest(*text, update_target());
+    if (!manifest) {
+      last_error = manifest.error();
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    // A new check replaces the offers nobody is downloading or installing.
+    std::erase_if(pending_, [&](const auto& entry) { return !busy_.contains(entry.first); });
+    if (!is_newer(manifest->version, *current)) return nlohmann::json(nullptr);
+    const long rid = next_rid_++;
+    auto answer = pending_update_json(*manifest, current_text, rid);
+    pending_.emplace(rid, Pending{std::move(*manifest), std::nullopt});
+    return answer;
+  }
+  return last_error;
+}
+
+platform::Result<std::pair<long, UpdateManifest>> UpdaterPlugin::pending_of(
+    const platform::CommandCall& call) {
+  auto rid = rid_arg(call);
+  if (!rid) return rid.error();
+  std::lock_guard lock(mutex_);
+  const auto found = pending_.find(*rid);
+  if (found == pending_.end()) {
+    return platform::make_error("this update is no longer offered; check for updates again");
+  }
+  if (busy_.contains(*rid)) return platform::make_error("this update is already being installed");
+  busy_.insert(*rid);
+  return std::pair{*rid, found->second.manifest};
+}
+
+platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::CommandCall& call,
+                                                            long rid,
+                                                            const UpdateManifest& manifest) {
+  if (!public_key_) return platform::make_error(settings_error_);
+  auto channel = call.channel("onEvent");
+  if (!channel) return channel.error();
+  auto signature = parse_manifest_signature(manifest.signature);
+  if (!signature) return signature.error();
+
+  const fs::path folder = call.app.app_data_dir() / "updates";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error)
+    return platform::make_error("cannot create " + folder.string() + ": " + error.message());
+  const fs::path archive =
+      folder / ("update-" + manifest.version_text + "-" + std::to_string(rid) + ".tar.gz");
+  const auto discard = [&] {
+    std::error_code ignored;
+    fs::remove(archive, ignored);
+  };
+
+  auto downloaded = download_file(
+      manifest.url, options_.https, archive,
+      DownloadProgress{
+          .started =
+              [&](std::optional<uint64_t> length) {
+                nlohmann::json data = nlohmann::json::object();
+                if (length) data["contentLength"] = *length;
+                channel->send({{"event", "Started"}, {"data", data}});
+              },
+          .chunk =
+              [&](size_t length) {
+                channel->send({{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
+              },
+      });
+  if (!downloaded) {
+    discard();
+    return downloaded.error();
+  }
+  channel->send({{"event", "Finished"}});
+  if (auto verified = verify_minisign_file(*public_key_, *signature, archive); !verified) {
+    discard();
+    return verified.error();
+  }
+  return archive;
+}
+
+platform::Result<void> UpdaterPlugin::install_archive(platform::App& app, const fs::path& archive) {
+  const fs::path executable = executable_path();
+  if (executable.empty()) return platform::make_error("cannot find the program's own path");
+  const fs::path install_dir = executable.parent_path();
+  auto staging = unpack_update(archive, install_dir, executable.filename().string());
+  std::error_code ignored;
+  fs::remove(archive, ignored);
+  if (!staging) return staging.error();
+  auto previous = swap_installation(*staging, install_dir);
+  if (!previous) {
+    fs::remove_all(*staging, ignored);
+    return previous.error();
+  }
+  // The new version is in place; the backend must be gone before it starts,
+  // so it finds the port free and starts its own.
+  if (options_.before_exit) options_.before_exit(app);
+  fs::remove_all(*previous, ignored);
+  return options_.relaunch(install_dir / executable.filename());
+}
+
+platform::CommandResult UpdaterPlugin::download(const platform::CommandCall& call) {
+  auto pending = pending_of(call);
+  if (!pending) return pending.error();
+  const long rid = pending->first;
+  auto archive = download_verified(call, rid, pending->second);
+  std::lock_guard lock(mutex_);
+  busy_.erase(rid);
+  if (!archive) return archive.error();
+  if (auto found = pending_.find(rid); found != pending_.end()) found->second.archive = *archive;
+  return nlohmann::json(nullptr);
+}
+
+platform::CommandResult UpdaterPlugin::install(const platform::CommandCall& call) {
+  auto rid = rid_arg(call);
+  if (!rid) return rid.error();
+  std::optional<fs::path> archive;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = pending_.find(*rid);
+    if (found == pending_.end() || !found->second.archive) {
+      return platform::make_error("this update has not been downloaded");
+    }
+    if (busy_.contains(*rid)) return platform::make_error("this update is already being installed");
+    archive = found->second.archive;
+    busy_.insert(*rid);
+  }
+  auto installed = install_archive(call.app, *archive);
+  std::lock_guard lock(mutex_);
+  busy_.erase(*rid);
+  pending_.erase(*rid);
+  if (!installed) return installed.error();
+  return nlohmann::json(nullptr);
+}
+
+platform::CommandResult UpdaterPlugin::download_and_install(const platform::CommandCall& call) {
+  auto pending = pending_of(call);
+  if (!pending) return pending.error();
+  const long rid = pending->first;
+  auto archive = download_verified(call, rid, pending->second);
+  platform::Result<void> installed =
+      archive ? install_archive(call.app, *archive) : platform::Result<void>(archive.error());
+  std::lock_guard lock(mutex_);
+  busy_.erase(rid);
+  pending_.erase(rid);
+  if (!installed) return installed.error();
+  return nlohmann::json(nullptr);
+}
+
+std::vector<platform::Command> UpdaterPlugin::commands() {
+  const auto worker = platform::CommandThread::Worker;
+  return {
+      {.name = "check", .thread = worker, .run = [this](const auto& call) { return check(call); }},
+      {.name = "download",
+       .thread = worker,
+       .run = [this](const auto& call) { return download(call); }},
+      {.name = "install",
+       .thread = worker,
+       .run = [this](const auto& call) { return install(call); }},
+      {.name = "download_and_install",
+       .thread = worker,
+       .run = [this](const auto& call) { return download_and_install(call); }},
+  };
+}
+
+}  // namespace niral::plugins

@@ -1,0 +1,76 @@
+// Updates: "check", "download", "install" and "download_and_install".
+//
+// `check` fetches the release manifest from the configured endpoints over
+// HTTPS and offers the update only when its version is strictly newer than
+// the running one. Downloads stream "Started", "Progress" and "Finished"
+// events to the page's channel; the archive's minisign signature is checked
+// against the configured public key before anything is unpacked. Installing
+// unpacks the archive beside the installation, swaps the folders, runs the
+// pre-exit step (the backend stop), starts the new version and ends this
+// process at once with exit code 0, so no Exit event follows.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/plugin.h"
+#include "platform/plugins/https_client.h"
+#include "platform/plugins/minisign.h"
+#include "platform/plugins/update_manifest.h"
+
+namespace niral::plugins {
+
+struct UpdaterOptions {
+  // Runs on the updater's worker thread right before the new version starts.
+  std::function<void(platform::App&)> before_exit;
+  // Starts the new version and ends this process. The default starts the
+  // installed executable with this process's arguments and calls _exit(0).
+  std::function<platform::Result<void>(const std::filesystem::path& executable)> relaunch;
+  // Test builds only: another authority and endpoint (see updater_test_hooks.h).
+  HttpsOptions https;
+  std::vector<std::string> endpoints_override;
+};
+
+class UpdaterPlugin final : public platform::Plugin {
+ public:
+  explicit UpdaterPlugin(UpdaterOptions options = {});
+  std::string name() const override { return "updater"; }
+  std::vector<platform::Command> commands() override;
+  platform::Result<void> init(platform::App& app) override;
+
+ private:
+  struct Pending {
+    UpdateManifest manifest;
+    std::optional<std::filesystem::path> archive;  // downloaded and verified
+  };
+
+  platform::CommandResult check(const platform::CommandCall& call);
+  platform::CommandResult download(const platform::CommandCall& call);
+  platform::CommandResult install(const platform::CommandCall& call);
+  platform::CommandResult download_and_install(const platform::CommandCall& call);
+
+  platform::Result<std::filesystem::path> download_verified(const platform::CommandCall& call,
+                                                            long rid,
+                                                            const UpdateManifest& manifest);
+  platform::Result<void> install_archive(platform::App& app, const std::filesystem::path& archive);
+  platform::Result<std::pair<long, UpdateManifest>> pending_of(const platform::CommandCall& call);
+
+  UpdaterOptions options_;
+  // Settings read at start-up; a bad setting fails the commands, never the start.
+  std::vector<std::string> endpoints_;
+  std::optional<MinisignPublicKey> public_key_;
+  std::string settings_error_;
+
+  std::mutex mutex_;
+  long next_rid_ = 1;
+  std::map<long, Pending> pending_;
+  std::set<long> busy_;
+};
+
+}  // namespace niral::plugins
