@@ -179,4 +179,40 @@ TEST_F(DesktopTest, LocalStorageOutlivesTheProcess) {
   EXPECT_EQ(second.report["stored"], value) << "localStorage was not kept between runs";
 }
 
+TEST_F(DesktopTest, PluginCommandsRunOnWorkersAndReachThePageThroughChannelsAndEvents) {
+  const auto run = run_probe(home_, "plugins");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  const auto& plugins = run.report["plugins"];
+  EXPECT_EQ(plugins["slow"], ok(json{{"offMainThread", true}}));
+  const json got = plugins["got"];
+  ASSERT_EQ(got.size(), 3u) << got.dump();
+  // Channel messages keep their order; the event may land before or after them.
+  json channel = json::array(), events = json::array();
+  for (const auto& entry : got) (entry[0] == "channel" ? channel : events).push_back(entry[1]);
+  EXPECT_EQ(channel, json::parse(R"([{"event":"Started"},{"event":"Finished"}])"));
+  EXPECT_EQ(events, json::parse(R"([{"event":"sonda-evento","payload":{"from":"main"}}])"));
+  EXPECT_EQ(plugins["boom"], refused("plugin:sonda|boom failed: kaput"));
+  EXPECT_EQ(plugins["noChannel"],
+            refused("plugin:sonda|needs_channel: the argument onEvent must be a function"));
+}
+
+TEST_F(DesktopTest, ClosingTheLastWindowEndsTheLoopWithExit) {
+  const auto run = run_probe(home_, "close-window");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  EXPECT_EQ(run.report["events"], json::array({"Ready", "Exit"}));
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(DesktopTest, RestartStartsTheProgramAgainWithItsArguments) {
+  // The restarted process keeps the output pipe open, so this waits for both runs.
+  const auto run = run_probe(home_, "restart uno 'dos tres'");
+  ASSERT_TRUE(run.report.is_object()) << "the second run printed no report";
+  EXPECT_EQ(run.report["run"], 2);
+  EXPECT_EQ(run.report["arguments"], json::array({"restart", "uno", "dos tres"}));
+  EXPECT_EQ(run.report["events"], json::array({"Ready", "Exit"}));
+  EXPECT_EQ(run.exit_code, 0);
+}
+
 }  // namespace

@@ -6,14 +6,21 @@
 //   niral_desktop_probe remote-page        calls from "main" showing a page not ours
 //   niral_desktop_probe storage-write V    stores V in the page's localStorage
 //   niral_desktop_probe storage-read       reads it back
+//   niral_desktop_probe plugins            a test plugin: worker commands, channels, events
+//   niral_desktop_probe close-window       the user closes the only window
+//   niral_desktop_probe restart [args…]    restarts once; the second run reports its arguments
 #include <glib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "config/application_context.h"
 #include "platform/app.h"
@@ -236,13 +243,108 @@ void run_storage(Probe& probe, json& report, const std::string& value) {
   });
 }
 
+// A plugin of the tests only, granted to "main" by the probe: a blocking
+// command that streams to a channel and emits an event from its worker
+// thread, and a command that throws.
+class ProbePlugin final : public niral::platform::Plugin {
+ public:
+  std::string name() const override { return "sonda"; }
+  std::vector<niral::platform::Command> commands() override {
+    using niral::platform::CommandCall;
+    using niral::platform::CommandResult;
+    using niral::platform::CommandThread;
+    return {
+        {"slow", CommandThread::Worker,
+         [this](const CommandCall& call) -> CommandResult {
+           auto channel = call.channel("onEvent");
+           if (!channel) return channel.error();
+           channel->send({{"event", "Started"}});
+           channel->send({{"event", "Finished"}});
+           call.app.emit("sonda-evento", {{"from", call.window_label}});
+           return json{{"offMainThread", std::this_thread::get_id() != main_thread_}};
+         }},
+        {"boom", CommandThread::Main,
+         [](const CommandCall&) -> CommandResult { throw std::runtime_error("kaput"); }},
+        {"needs_channel", CommandThread::Main,
+         [](const CommandCall& call) -> CommandResult {
+           auto channel = call.channel("onEvent");
+           if (!channel) return channel.error();
+           return json(nullptr);
+         }},
+    };
+  }
+  niral::platform::Result<void> init(App&) override {
+    main_thread_ = std::this_thread::get_id();
+    return {};
+  }
+
+ private:
+  std::thread::id main_thread_;
+};
+
+void grant_probe_plugin(niral::platform::PermissionTable& table) {
+  for (const char* command :
+       {"plugin:sonda|slow", "plugin:sonda|boom", "plugin:sonda|needs_channel"}) {
+    table.allowed[command].push_back(
+        niral::platform::CommandGrant{"probe",
+                                      niral::platform::ExecutionContext::Local,
+                                      {niral::platform::WindowPattern("main")},
+                                      {}});
+  }
+}
+
+void run_plugins(Probe& probe, json& report) {
+  probe.when_ready("main", [&probe, &report] {
+    const std::string body = R"js(
+      const got = [];
+      const off = window.niralShell.listen("sonda-evento", (e) => got.push(["event", e]));
+      const outcome = async (promise) => {
+        try { return { ok: true, value: await promise }; }
+        catch (error) { return { ok: false, error: String(error) }; }
+      };
+      const slow = await outcome(window.niralShell.invoke("plugin:sonda|slow",
+          { onEvent: (m) => got.push(["channel", m]) }));
+      for (let i = 0; i < 100 && got.length < 3; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      off();
+      return {
+        slow, got,
+        boom: await outcome(window.niralShell.invoke("plugin:sonda|boom")),
+        noChannel: await outcome(window.niralShell.invoke("plugin:sonda|needs_channel", { onEvent: 5 })),
+      };
+    )js";
+    probe.evaluate("main", body, [&probe, &report](json result) {
+      report["plugins"] = std::move(result);
+      probe.finish();
+    });
+  });
+}
+
+const char* event_name(niral::platform::RunEvent event) {
+  return event == niral::platform::RunEvent::Ready ? "Ready" : "Exit";
+}
+
+// Closes the main window the way a user does: the window manager's close
+// key on the active window. Repeated until the loop ends, because the
+// window manager may not have activated the window at the first try.
+void close_main_window_as_user(Probe& probe) {
+  probe.when_ready("main", [] {
+    every(500, [] {
+      g_spawn_command_line_async(
+          "xdotool search --name \"^NIRAL by Velkop$\" windowactivate key alt+F4", nullptr);
+      return true;
+    });
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string value = argc > 2 ? argv[2] : "";
   if (mode != "bridge" && mode != "remote-page" && mode != "storage-write" &&
-      mode != "storage-read") {
+      mode != "storage-read" && mode != "plugins" && mode != "close-window" && mode != "restart") {
     std::cerr << "usage: niral_desktop_probe bridge|remote-page|storage-write V|storage-read\n";
     return 64;
   }
@@ -250,7 +352,12 @@ int main(int argc, char** argv) {
       niral::config::build_application_context(niral::config::EmbeddedAssets::from_build());
   if (mode == "remote-page") context.config.windows.front().url = "about:blank";
 
-  auto built = niral::platform::Builder().build(std::move(context));
+  niral::platform::Builder builder;
+  if (mode == "plugins") {
+    grant_probe_plugin(context.permissions);
+    builder.plugin(std::make_unique<ProbePlugin>());
+  }
+  auto built = builder.build(std::move(context));
   if (!built) {
     std::cout << json{{"error", built.error().message}}.dump() << std::endl;
     return 1;
@@ -270,12 +377,36 @@ int main(int argc, char** argv) {
       },
       &probe);
 
+  if (mode == "restart") {
+    const auto marker = app.app_data_dir() / "restarted-once";
+    app.run([&](App& running, niral::platform::RunEvent event) {
+      report["events"].push_back(event_name(event));
+      if (event == niral::platform::RunEvent::Exit) {
+        std::cout << report.dump() << std::endl;
+        return;
+      }
+      if (!std::filesystem::exists(marker)) {
+        std::filesystem::create_directories(marker.parent_path());
+        std::ofstream(marker) << "1";
+        report["run"] = 1;
+        running.restart();
+      } else {
+        report["run"] = 2;
+        report["arguments"] = std::vector<std::string>(argv + 1, argv + argc);
+        running.exit(0);
+      }
+    });
+  }
+
   const int code = app.run_until_exit([&](App& running, niral::platform::RunEvent event) {
+    report["events"].push_back(event_name(event));
     if (event != niral::platform::RunEvent::Ready) return;
     if (mode == "bridge") run_bridge(running, probe, report);
     if (mode == "remote-page") run_remote_page(probe, report);
     if (mode == "storage-write") run_storage(probe, report, value);
     if (mode == "storage-read") run_storage(probe, report, "");
+    if (mode == "plugins") run_plugins(probe, report);
+    if (mode == "close-window") close_main_window_as_user(probe);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;
