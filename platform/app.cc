@@ -66,8 +66,7 @@ void set_default_icon(const RgbaIcon& icon) {
 }
 
 void start_again(const std::vector<std::string>& arguments) {
-  const auto directory = executable_dir();
-  if (!directory || arguments.empty()) return;
+  if (arguments.empty()) return;
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return;
@@ -250,18 +249,17 @@ int App::run_until_exit(RunEventHandler on_event) {
   post([this] { impl_->ready(); });
   g_main_loop_run(impl_->loop);
   if (impl_->on_event) impl_->on_event(*this, RunEvent::Exit);
-  impl_->workers.reset();
   impl_->windows.clear();
   return impl_->exit_code;
 }
 
 void App::run(RunEventHandler on_event) {
   const int code = run_until_exit(std::move(on_event));
-  if (impl_->restart_requested) {
-    start_again(impl_->arguments);
-    std::exit(0);
-  }
-  std::exit(code);
+  if (impl_->restart_requested) start_again(impl_->arguments);
+  // A worker may still wait on the network: the process ends without
+  // waiting for it or running the libraries' exit-time destructors.
+  std::fflush(nullptr);
+  std::_Exit(impl_->restart_requested ? 0 : code);
 }
 
 // Builder

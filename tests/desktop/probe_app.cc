@@ -197,7 +197,7 @@ void run_bridge(App& app, Probe& probe, json& report) {
                     every(100, [&app, &probe, &report, waited] {
                       Window* compact = app.window("compacto");
                       const bool above = compact != nullptr && compact->is_always_on_top();
-                      if (!above && ++*waited < 50) return true;
+                      if (!above && ++*waited < 200) return true;
                       report["compactoAlwaysOnTop"] = above;
                       probe.finish();
                       return false;

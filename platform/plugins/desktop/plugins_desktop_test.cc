@@ -1,0 +1,344 @@
+// The plugins in the real application on a virtual display (Xvfb, a window
+// manager, a private session bus, throw-away HOME and XDG folders), driven by
+// plugins_probe. Each probe run carries its own watchdog.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/plugins/test_https_server.h"
+
+namespace niral::plugins {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kProbeSeconds = 150;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct ProbeRun {
+  int exit_code = -1;
+  json report;
+  std::string output;
+};
+
+// Runs `probe mode` under the virtual-display wrapper with extra variables.
+ProbeRun run_probe(const fs::path& probe, const std::string& mode,
+                   const std::string& environment = "") {
+  const std::string command = environment + " " + shell_quote(NIRAL_XVFB_RUNNER) + " " +
+                              std::to_string(kProbeSeconds) + " " + shell_quote(probe.string()) +
+                              " " + mode + " 2>/dev/null";
+  ProbeRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const size_t last = run.output.rfind('{');
+  const size_t line = run.output.rfind('\n', last == std::string::npos ? 0 : last);
+  if (last != std::string::npos) {
+    run.report =
+        json::parse(run.output.substr(line == std::string::npos ? 0 : line + 1), nullptr, false);
+  }
+  return run;
+}
+
+TEST(PluginsDesktop, ShortcutPressReachesTheHandlerExactlyOnce) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "shortcut");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& calls = run.report["calls"];
+  EXPECT_EQ(calls["before"]["value"], false);
+  EXPECT_EQ(calls["register"]["ok"], true) << calls["register"];
+  EXPECT_EQ(calls["after"]["value"], true) << "another spelling of the same shortcut";
+  EXPECT_EQ(calls["again"]["ok"], false);
+  EXPECT_NE(calls["malformed"]["error"].get<std::string>().find("unknown modifier"),
+            std::string::npos);
+  EXPECT_EQ(calls["noHandler"]["ok"], false);
+
+  ASSERT_EQ(run.report["foreignGrabHeld"], true);
+  EXPECT_EQ(calls["taken"]["ok"], false);
+  EXPECT_NE(calls["taken"]["error"].get<std::string>().find("another program holds it"),
+            std::string::npos);
+  EXPECT_EQ(calls["takenRegistered"]["value"], false);
+
+  const json& pressed = run.report["pressed"];
+  ASSERT_EQ(pressed["presses"].size(), 1u)
+      << pressed << " after " << run.report["attempts"] << " press(es)";
+  EXPECT_EQ(pressed["presses"][0]["state"], "Pressed");
+  EXPECT_EQ(pressed["presses"][0]["shortcut"], "CommandOrControl+Alt+E");
+  EXPECT_EQ(pressed["afterUnregister"]["value"], false);
+}
+
+TEST(PluginsDesktop, StartAtLoginCreatesAndRemovesTheAutostartEntry) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "autostart");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.report["first"]["before"]["value"], false);
+  EXPECT_EQ(run.report["first"]["enable"]["ok"], true) << run.report["first"];
+  EXPECT_EQ(run.report["first"]["enabled"]["value"], true);
+  EXPECT_TRUE(run.report["entryPath"].get<std::string>().ends_with(
+      "/config/autostart/do.com.velkop.niral.desktop"))
+      << "the entry belongs in the throw-away XDG config folder: " << run.report["entryPath"];
+  const std::string entry = run.report["entry"];
+  EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nName=NIRAL by Velkop\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find(std::string("\nExec=") + NIRAL_PLUGINS_PROBE + "\n"), std::string::npos)
+      << entry;
+  EXPECT_EQ(run.report["second"]["enabled"]["value"], false);
+  EXPECT_EQ(run.report["second"]["disableAgain"]["ok"], true) << "disabling twice is not an error";
+  EXPECT_EQ(run.report["entryRemains"], false);
+}
+
+TEST(PluginsDesktop, NotificationReachesTheNotificationService) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& calls = run.report["calls"];
+  EXPECT_EQ(calls["granted"]["value"], true);
+  EXPECT_EQ(calls["requested"]["value"], "granted");
+  EXPECT_EQ(calls["notify"]["ok"], true) << calls["notify"];
+  EXPECT_EQ(calls["noTitle"]["ok"], false);
+  EXPECT_NE(calls["unsupported"]["error"].get<std::string>().find("not available"),
+            std::string::npos);
+  ASSERT_EQ(run.report["received"].size(), 1u) << run.report["received"];
+  const json& shown = run.report["received"][0];
+  EXPECT_EQ(shown["summary"], "NIRAL");
+  EXPECT_EQ(shown["body"], "Así se ven los avisos.");
+  EXPECT_EQ(shown["app"], "NIRAL by Velkop");
+  EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
+}
+
+// minisign's prehashed format, signed with a key made for this run.
+class UpdateSigner {
+ public:
+  UpdateSigner() {
+    EXPECT_GE(sodium_init(), 0);
+    crypto_sign_keypair(public_key_, secret_key_);
+    randombytes_buf(key_id_, sizeof key_id_);
+  }
+  ~UpdateSigner() { sodium_memzero(secret_key_, sizeof secret_key_); }
+
+  // The updater's `pubkey` setting: base64 of the whole public-key file.
+  std::string pubkey_setting() const {
+    const std::string line = base64(std::string("Ed") + bytes(key_id_, 8) + bytes(public_key_, 32));
+    return base64("untrusted comment: minisign public key\n" + line + "\n");
+  }
+
+  // The manifest's `signature`: base64 of the whole signature file.
+  std::string sign(const std::string& contents, const std::string& trusted_comment) const {
+    unsigned char digest[64];
+    crypto_generichash(digest, sizeof digest,
+                       reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
+                       nullptr, 0);
+    unsigned char signature[64];
+    crypto_sign_detached(signature, nullptr, digest, sizeof digest, secret_key_);
+    const std::string global_message = bytes(signature, 64) + trusted_comment;
+    unsigned char global[64];
+    crypto_sign_detached(global, nullptr,
+                         reinterpret_cast<const unsigned char*>(global_message.data()),
+                         global_message.size(), secret_key_);
+    return base64("untrusted comment: signature from minisign secret key\n" +
+                  base64(std::string("ED") + bytes(key_id_, 8) + bytes(signature, 64)) + "\n" +
+                  "trusted comment: " + trusted_comment + "\n" + base64(bytes(global, 64)) + "\n");
+  }
+
+ private:
+  static std::string bytes(const unsigned char* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+  }
+  static std::string base64(const std::string& data) {
+    std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                      data.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();
+    return out;
+  }
+  unsigned char public_key_[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secret_key_[crypto_sign_SECRETKEYBYTES];
+  unsigned char key_id_[8];
+};
+
+class UpdateDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/niral-update-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    certificates_ = testing::make_test_certificates(root_);
+    ASSERT_TRUE(certificates_.error.empty()) << certificates_.error;
+
+    // The installed program: a copy of the probe in a folder of its own.
+    install_ = root_ / "install";
+    fs::create_directories(install_);
+    fs::copy_file(NIRAL_PLUGINS_PROBE, install_ / "plugins_probe");
+    write_file(install_ / "server" / "src" / "index.mjs", "old backend");
+
+    // The new version's program says that it ran, and whether the pre-exit
+    // step had run before it.
+    const fs::path release = root_ / "release";
+    write_file(release / "plugins_probe",
+               "#!/bin/sh\n"
+               "if [ -f \"$XDG_DATA_HOME/do.com.velkop.niral/before-exit-ran\" ]; then "
+               "order=after-stop; else order=before-stop; fi\n"
+               "echo \"new version $order $*\" > \"$NIRAL_TEST_MARKER\"\n");
+    fs::permissions(release / "plugins_probe", fs::perms::owner_all);
+    write_file(release / "server" / "src" / "index.mjs", "new backend");
+    served_ = root_ / "served";
+    fs::create_directories(served_);
+    const std::string pack = "tar -czf " + shell_quote((served_ / "update.tar.gz").string()) +
+                             " -C " + shell_quote(release.string()) + " .";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    archive_ = read_file(served_ / "update.tar.gz");
+
+    server_ = std::make_unique<testing::TestHttpsServer>(certificates_.server_certificate,
+                                                         certificates_.server_key, served_);
+    ASSERT_GT(server_->port(), 0) << "the test HTTPS server did not start";
+  }
+
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(root_);
+  }
+
+  void write_manifest(const std::string& version, const std::string& signature) {
+    const json manifest = {
+        {"version", version},
+        {"notes", "Ascensor más rápido"},
+        {"pub_date", "2026-01-01T00:00:00Z"},
+        {"platforms",
+         {{"linux-x86_64", {{"url", server_->url("/update.tar.gz")}, {"signature", signature}}},
+          {"linux-aarch64", {{"url", server_->url("/update.tar.gz")}, {"signature", signature}}}}}};
+    write_file(served_ / "latest.json", manifest.dump());
+  }
+
+  ProbeRun run_update() {
+    const std::string environment =
+        "NIRAL_TEST_UPDATE_PUBKEY=" + shell_quote(signer_.pubkey_setting()) +
+        " NIRAL_TEST_UPDATE_ENDPOINT=" + shell_quote(server_->url("/latest.json")) +
+        " NIRAL_TEST_UPDATE_CA=" + shell_quote(certificates_.ca_certificate.string()) +
+        " NIRAL_TEST_MARKER=" + shell_quote((root_ / "marker").string());
+    return run_probe(install_ / "plugins_probe", "update", environment);
+  }
+
+  void expect_installation_unchanged() {
+    EXPECT_EQ(read_file(install_ / "plugins_probe"), read_file(NIRAL_PLUGINS_PROBE));
+    EXPECT_EQ(read_file(install_ / "server" / "src" / "index.mjs"), "old backend");
+    EXPECT_FALSE(fs::exists(root_ / "marker"));
+    size_t beside = 0;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      beside += entry.path().filename().string().starts_with(".install");
+    }
+    EXPECT_EQ(beside, 0u) << "a staging folder was left beside the installation";
+  }
+
+  fs::path root_, install_, served_;
+  std::string archive_;
+  testing::TestCertificates certificates_;
+  std::unique_ptr<testing::TestHttpsServer> server_;
+  UpdateSigner signer_;
+};
+
+TEST_F(UpdateDesktopTest, ASignedNewerUpdateIsOfferedDownloadedAndInstalled) {
+  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  const auto run = run_update();
+  // A successful installation ends the process at once with 0 and no report.
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.report, nullptr) << "the process went on after installing: " << run.output;
+
+  // The new version is started detached; give it a moment to say so.
+  std::string marker;
+  for (int i = 0; i < 200 && marker.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    marker = read_file(root_ / "marker");
+  }
+  EXPECT_EQ(marker, "new version after-stop update\n");
+  EXPECT_EQ(read_file(install_ / "server" / "src" / "index.mjs"), "new backend");
+  EXPECT_NE(read_file(install_ / "plugins_probe"), read_file(NIRAL_PLUGINS_PROBE));
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".install"))
+        << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChanges) {
+  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  std::string tampered = archive_;
+  tampered[tampered.size() / 2] ^= 0x20;
+  write_file(served_ / "update.tar.gz", tampered);
+
+  const auto run = run_update();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& update = run.report["update"];
+  ASSERT_EQ(update["pending"]["ok"], true) << update;
+  EXPECT_EQ(update["pending"]["value"]["version"], "9.0.0");
+  EXPECT_EQ(update["pending"]["value"]["currentVersion"], "0.2.1");
+  EXPECT_EQ(update["pending"]["value"]["body"], "Ascensor más rápido");
+  EXPECT_EQ(update["installed"]["ok"], false);
+  EXPECT_NE(update["installed"]["error"].get<std::string>().find("does not match its contents"),
+            std::string::npos)
+      << update["installed"];
+
+  // The download itself was reported in full before the check refused it.
+  const json& events = update["events"];
+  ASSERT_GE(events.size(), 3u) << events;
+  EXPECT_EQ(events.front()["event"], "Started");
+  EXPECT_EQ(events.front()["data"]["contentLength"], tampered.size());
+  size_t received = 0;
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i]["event"], "Progress");
+    received += events[i]["data"]["chunkLength"].get<size_t>();
+  }
+  EXPECT_EQ(received, tampered.size());
+  EXPECT_EQ(events.back()["event"], "Finished");
+  EXPECT_EQ(run.report["beforeExitRan"], false) << "the backend was stopped for a refused update";
+  expect_installation_unchanged();
+}
+
+TEST_F(UpdateDesktopTest, OnlyAStrictlyNewerVersionIsOffered) {
+  write_manifest("0.2.1", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  const auto run = run_update();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.report["update"]["pending"]["ok"], true) << run.report;
+  EXPECT_EQ(run.report["update"]["pending"]["value"], nullptr);
+  expect_installation_unchanged();
+}
+
+TEST_F(UpdateDesktopTest, AnUpdateSignedWithAnotherKeyIsRefused) {
+  UpdateSigner stranger;
+  write_manifest("9.0.0", stranger.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  const auto run = run_update();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(
+      run.report["update"]["installed"]["error"].get<std::string>().find("signed with another key"),
+      std::string::npos)
+      << run.report["update"];
+  EXPECT_EQ(run.report["beforeExitRan"], false);
+  expect_installation_unchanged();
+}
+
+}  // namespace
+}  // namespace niral::plugins

@@ -1,0 +1,404 @@
+// The five plugins inside the real application (configuration, embedded page,
+// permission sets), driven from the main window's page for the desktop tests.
+// Prints one JSON report on standard output and exits.
+//
+//   plugins_probe shortcut       registers Ctrl+Alt+E, presses it once with xdotool
+//   plugins_probe autostart      enable, read, disable
+//   plugins_probe notification   notifies a stand-in notification service
+//   plugins_probe update         check, then download_and_install of the offer
+//
+// The update mode reads NIRAL_TEST_UPDATE_PUBKEY (the updater's public key for
+// this run), NIRAL_TEST_UPDATE_ENDPOINT and NIRAL_TEST_UPDATE_CA.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "config/application_context.h"
+#include "platform/app.h"
+#include "platform/plugins/autostart_plugin.h"
+#include "platform/plugins/global_shortcut_plugin.h"
+#include "platform/plugins/notification_plugin.h"
+#include "platform/plugins/process_plugin.h"
+#include "platform/plugins/updater_plugin.h"
+#include "platform/plugins/updater_test_hooks.h"
+#include "platform/window.h"
+
+namespace {
+
+using niral::platform::App;
+using niral::platform::Window;
+using nlohmann::json;
+
+constexpr int kWatchdogSeconds = 90;
+
+// Helpers every page script below starts with.
+constexpr const char* kPagePrelude = R"js(
+  const shell = window.niralShell;
+  const outcome = async (promise) => {
+    try { const value = await promise; return { ok: true, value: value === undefined ? null : value }; }
+    catch (error) { return { ok: false, error: typeof error === "string" ? error : String(error) }; }
+  };
+  const call = (command, args) => outcome(shell.invoke(command, args ?? {}));
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+)js";
+
+struct Timer {
+  std::function<bool()> tick;
+};
+
+void every(unsigned milliseconds, std::function<bool()> tick) {
+  auto timer = std::make_unique<Timer>(Timer{std::move(tick)});
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, milliseconds,
+      [](gpointer data) -> gboolean {
+        return static_cast<Timer*>(data)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      timer.release(), [](gpointer data) { delete static_cast<Timer*>(data); });
+}
+
+class Probe {
+ public:
+  Probe(App& app, json& report) : app_(app), report_(report) {}
+
+  void when_ready(std::function<void()> then) {
+    auto state = std::make_shared<int>(0);  // 0 waiting, 1 asking, 2 done
+    every(100, [this, then, state] {
+      Window* window = app_.window("main");
+      if (*state == 2) return false;
+      if (*state == 1 || window == nullptr || window->is_loading()) return true;
+      *state = 1;
+      window->evaluate_async(
+          "return document.readyState === 'complete' && typeof window.niralShell === 'object';",
+          [then, state](niral::platform::Result<json> ready) {
+            if (*state == 2) return;
+            *state = ready.ok() && *ready == true ? 2 : 0;
+            if (*state == 2) then();
+          });
+      return true;
+    });
+  }
+
+  void evaluate(const std::string& body, std::function<void(json)> then) {
+    Window* window = app_.window("main");
+    if (window == nullptr) return fail("the main window is gone");
+    window->evaluate_async(std::string(kPagePrelude) + body,
+                           [this, then](niral::platform::Result<json> result) {
+                             if (!result)
+                               return fail("page script failed: " + result.error().message);
+                             then(*result);
+                           });
+  }
+
+  void finish() { app_.exit(0); }
+  void fail(const std::string& message) {
+    report_["error"] = message;
+    app_.exit(2);
+  }
+
+ private:
+  App& app_;
+  json& report_;
+};
+
+// Holds Ctrl+Alt+F on the root window from a separate X connection, as
+// another program would.
+class ForeignGrab {
+ public:
+  ForeignGrab() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    keycode_ = XKeysymToKeycode(display_, XStringToKeysym("F"));
+    XGrabKey(display_, keycode_, ControlMask | Mod1Mask, DefaultRootWindow(display_), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(display_, False);
+  }
+  ~ForeignGrab() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool held() const { return display_ != nullptr; }
+
+ private:
+  Display* display_;
+  KeyCode keycode_ = 0;
+};
+
+// Presses Ctrl+Alt+E once and waits for the page to hear it. A window
+// manager busy with a grab of its own can swallow a synthetic key, so a press
+// that is not heard at all is tried again (at most three times); the count
+// of presses the page saw is what the test checks.
+void press_until_heard(Probe& probe, json& report, int attempt) {
+  report["attempts"] = attempt;
+  g_spawn_command_line_sync("xdotool key ctrl+alt+e", nullptr, nullptr, nullptr, nullptr);
+  probe.evaluate(R"js(
+    for (let i = 0; i < 100 && window.__presses.length === 0; i++) await pause(20);
+    return window.__presses.length;
+  )js",
+                 [&probe, &report, attempt](json heard) {
+                   if (heard == 0 && attempt < 3)
+                     return press_until_heard(probe, report, attempt + 1);
+                   // Give a duplicate press time to show up before counting.
+                   probe.evaluate(R"js(
+                     await pause(700);
+                     const presses = window.__presses;
+                     const unregister = await call("plugin:global-shortcut|unregister",
+                                                   { shortcuts: ["CommandOrControl+Alt+E"] });
+                     const afterUnregister = await call("plugin:global-shortcut|is_registered",
+                                                        { shortcut: "CommandOrControl+Alt+E" });
+                     return { presses, unregister, afterUnregister };
+                   )js",
+                                  [&probe, &report](json pressed) {
+                                    report["pressed"] = std::move(pressed);
+                                    probe.finish();
+                                  });
+                 });
+}
+
+void run_shortcut(Probe& probe, json& report) {
+  auto foreign = std::make_shared<ForeignGrab>();
+  report["foreignGrabHeld"] = foreign->held();
+  probe.when_ready([&probe, &report, foreign] {
+    probe.evaluate(R"js(
+      window.__presses = [];
+      const handler = (event) => window.__presses.push(event);
+      return {
+        before: await call("plugin:global-shortcut|is_registered", { shortcut: "CommandOrControl+Alt+E" }),
+        register: await call("plugin:global-shortcut|register",
+                             { shortcuts: ["CommandOrControl+Alt+E"], handler }),
+        after: await call("plugin:global-shortcut|is_registered", { shortcut: "Ctrl+Alt+E" }),
+        again: await call("plugin:global-shortcut|register", { shortcuts: ["ctrl+alt+e"], handler }),
+        taken: await call("plugin:global-shortcut|register", { shortcuts: ["Ctrl+Alt+F"], handler }),
+        takenRegistered: await call("plugin:global-shortcut|is_registered", { shortcut: "Ctrl+Alt+F" }),
+        malformed: await call("plugin:global-shortcut|register", { shortcuts: ["Ctrl+Hyper+E"], handler }),
+        noHandler: await call("plugin:global-shortcut|register", { shortcuts: ["Ctrl+Alt+G"] }),
+      };
+    )js",
+                   // The foreign grab must outlive the register calls.
+                   [&probe, &report, foreign](json calls) {
+                     report["calls"] = std::move(calls);
+                     press_until_heard(probe, report, 1);
+                   });
+  });
+}
+
+void run_autostart(Probe& probe, json& report, const App& app) {
+  probe.when_ready([&probe, &report, &app] {
+    probe.evaluate(R"js(
+      return {
+        before: await call("plugin:autostart|is_enabled"),
+        enable: await call("plugin:autostart|enable"),
+        enabled: await call("plugin:autostart|is_enabled"),
+      };
+    )js",
+                   [&probe, &report, &app](json first) {
+                     report["first"] = std::move(first);
+                     const char* config = std::getenv("XDG_CONFIG_HOME");
+                     const std::filesystem::path entry =
+                         std::filesystem::path(config ? config : "") / "autostart" /
+                         (app.context().config.identifier + ".desktop");
+                     std::ifstream in(entry);
+                     report["entry"] = std::string(std::istreambuf_iterator<char>(in), {});
+                     report["entryPath"] = entry.string();
+                     probe.evaluate(R"js(
+                       return {
+                         disable: await call("plugin:autostart|disable"),
+                         enabled: await call("plugin:autostart|is_enabled"),
+                         disableAgain: await call("plugin:autostart|disable"),
+                       };
+                     )js",
+                                    [&probe, &report, entry](json second) {
+                                      report["second"] = std::move(second);
+                                      report["entryRemains"] = std::filesystem::exists(entry);
+                                      probe.finish();
+                                    });
+                   });
+  });
+}
+
+// A stand-in for the desktop notification service on the session bus.
+class NotificationService {
+ public:
+  explicit NotificationService(json& received) : received_(received) {
+    static const char* kInterface = R"xml(
+      <node><interface name="org.freedesktop.Notifications">
+        <method name="Notify">
+          <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+          <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+          <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+          <arg type="u" direction="out"/>
+        </method>
+        <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+        <method name="GetServerInformation">
+          <arg type="s" direction="out"/><arg type="s" direction="out"/>
+          <arg type="s" direction="out"/><arg type="s" direction="out"/>
+        </method>
+        <method name="CloseNotification"><arg type="u" direction="in"/></method>
+      </interface></node>)xml";
+    info_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    owner_ =
+        g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
+                       G_BUS_NAME_OWNER_FLAGS_REPLACE, &on_bus, &on_name, nullptr, this, nullptr);
+  }
+  ~NotificationService() {
+    g_bus_unown_name(owner_);
+    g_dbus_node_info_unref(info_);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  static void on_bus(GDBusConnection* connection, const gchar*, gpointer data) {
+    auto* self = static_cast<NotificationService*>(data);
+    static const GDBusInterfaceVTable vtable{&on_call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
+                                      self->info_->interfaces[0], &vtable, self, nullptr, nullptr);
+  }
+  static void on_name(GDBusConnection*, const gchar*, gpointer data) {
+    static_cast<NotificationService*>(data)->ready_ = true;
+  }
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer data) {
+    auto* self = static_cast<NotificationService*>(data);
+    const std::string name = method;
+    if (name == "Notify") {
+      const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+      guint32 replaces = 0;
+      g_variant_get_child(parameters, 0, "&s", &app);
+      g_variant_get_child(parameters, 1, "u", &replaces);
+      g_variant_get_child(parameters, 2, "&s", &icon);
+      g_variant_get_child(parameters, 3, "&s", &summary);
+      g_variant_get_child(parameters, 4, "&s", &body);
+      GVariant* hints = g_variant_get_child_value(parameters, 6);
+      const gchar* desktop_entry = nullptr;
+      g_variant_lookup(hints, "desktop-entry", "&s", &desktop_entry);
+      self->received_.push_back({{"app", app},
+                                 {"summary", summary},
+                                 {"body", body},
+                                 {"desktopEntry", desktop_entry ? desktop_entry : ""}});
+      g_variant_unref(hints);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+    } else if (name == "GetCapabilities") {
+      const gchar* capabilities[] = {"body", nullptr};
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+    } else if (name == "GetServerInformation") {
+      g_dbus_method_invocation_return_value(
+          invocation, g_variant_new("(ssss)", "stand-in", "niral-tests", "1.0", "1.2"));
+    } else {
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+  }
+
+  json& received_;
+  GDBusNodeInfo* info_ = nullptr;
+  guint owner_ = 0;
+  bool ready_ = false;
+};
+
+void run_notification(Probe& probe, json& report) {
+  auto service = std::make_shared<NotificationService>(report["received"]);
+  report["received"] = json::array();
+  probe.when_ready([&probe, &report, service] {
+    every(50, [&probe, &report, service] {
+      if (!service->ready()) return true;
+      probe.evaluate(R"js(
+        return {
+          granted: await call("plugin:notification|is_permission_granted"),
+          requested: await call("plugin:notification|request_permission"),
+          notify: await call("plugin:notification|notify",
+                             { options: { title: "NIRAL", body: "Así se ven los avisos." } }),
+          noTitle: await call("plugin:notification|notify", { options: { body: "x" } }),
+          unsupported: await call("plugin:notification|cancel", { notifications: [1] }),
+        };
+      )js",
+                     [&probe, &report, service](json calls) {
+                       report["calls"] = std::move(calls);
+                       probe.finish();
+                     });
+      return false;
+    });
+  });
+}
+
+void run_update(Probe& probe, json& report, const App& app) {
+  probe.when_ready([&probe, &report, &app] {
+    probe.evaluate(R"js(
+      const events = [];
+      const pending = await call("plugin:updater|check");
+      if (!pending.ok || pending.value === null) return { pending, events };
+      const installed = await call("plugin:updater|download_and_install",
+                                   { rid: pending.value.rid, onEvent: (e) => events.push(e) });
+      await pause(300);
+      return { pending, installed, events };
+    )js",
+                   [&probe, &report, &app](json result) {
+                     report["update"] = std::move(result);
+                     report["beforeExitRan"] =
+                         std::filesystem::exists(app.app_data_dir() / "before-exit-ran");
+                     probe.finish();
+                   });
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "shortcut" && mode != "autostart" && mode != "notification" && mode != "update") {
+    std::cerr << "usage: plugins_probe shortcut|autostart|notification|update\n";
+    return 64;
+  }
+  auto context =
+      niral::config::build_application_context(niral::config::EmbeddedAssets::from_build());
+  if (const char* pubkey = std::getenv("NIRAL_TEST_UPDATE_PUBKEY")) {
+    context.config.plugins["updater"]["pubkey"] = pubkey;
+  }
+
+  json report = json::object();
+  niral::plugins::UpdaterOptions updater_options;
+  niral::plugins::apply_updater_test_environment(updater_options);
+  // Stands in for the backend stop: the new version checks that it ran first.
+  updater_options.before_exit = [](App& app) {
+    std::ofstream(app.app_data_dir() / "before-exit-ran") << "1";
+  };
+
+  niral::platform::Builder builder;
+  builder.plugin(std::make_unique<niral::plugins::ProcessPlugin>())
+      .plugin(std::make_unique<niral::plugins::UpdaterPlugin>(std::move(updater_options)))
+      .plugin(std::make_unique<niral::plugins::GlobalShortcutPlugin>())
+      .plugin(std::make_unique<niral::plugins::AutostartPlugin>())
+      .plugin(std::make_unique<niral::plugins::NotificationPlugin>());
+  auto built = builder.build(std::move(context));
+  if (!built) {
+    std::cout << json{{"error", built.error().message}}.dump() << std::endl;
+    return 1;
+  }
+  App& app = **built;
+  std::filesystem::create_directories(app.app_data_dir());
+  Probe probe(app, report);
+  g_timeout_add_seconds(
+      kWatchdogSeconds,
+      [](gpointer data) -> gboolean {
+        static_cast<Probe*>(data)->fail("watchdog: no result after " +
+                                        std::to_string(kWatchdogSeconds) + " s");
+        return G_SOURCE_REMOVE;
+      },
+      &probe);
+
+  const int code = app.run_until_exit([&](App& running, niral::platform::RunEvent event) {
+    if (event != niral::platform::RunEvent::Ready) return;
+    if (mode == "shortcut") run_shortcut(probe, report);
+    if (mode == "autostart") run_autostart(probe, report, running);
+    if (mode == "notification") run_notification(probe, report);
+    if (mode == "update") run_update(probe, report, running);
+  });
+  report["exitCode"] = code;
+  std::cout << report.dump() << std::endl;
+  return code;
+}
