@@ -59,6 +59,11 @@ UpdaterPlugin::UpdaterPlugin(UpdaterOptions options) : options_(std::move(option
 }
 
 platform::Result<void> UpdaterPlugin::init(platform::App& app) {
+  // No download can be running yet: whatever is there was cut short by an
+  // earlier run and would only take up space.
+  std::error_code ignored;
+  fs::remove_all(app.app_data_dir() / "updates", ignored);
+
   const nlohmann::json& plugins = app.context().config.plugins;
   const auto settings = plugins.find("updater");
   if (settings == plugins.end() || !settings->is_object()) {
