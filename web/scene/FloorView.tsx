@@ -69,21 +69,32 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   });
 
   const count = workstationCount(agents);
-  const lit = litMonitors(agents, count);
-
-  return (
-    <group ref={group} name={`floor:${floor.id}`} position={position} visible={visible} onClick={onClick} onDoubleClick={onDoubleClick}>
-      <MaterialScope>
-        <StoreyShell color={floor.color} />
-        <TextSign text={floor.name} color={floor.color} weight={700} height={0.42} position={[0, 1.6, -3.83]} />
-        {floor.logo ? <LogoPlane source={floor.logo} position={[-3.4, 1.45, -3.82]} /> : null}
-        {deskSpots.slice(0, count).map((spot, i) => (
-          <Workstation key={i} name={`desk:${i}`} monitorOn={lit[i]} position={[spot.x, 0, spot.z]} />
+  const litKey = litMonitors(agents, count).map(Number).join("");
+  const { color, name, logo } = floor;
+  // The furniture changes only with the floor's look and the lit monitors, so
+  // an agent's walk or badge never draws the room again.
+  const room = useMemo(
+    () => (
+      <>
+        <StoreyShell color={color} />
+        <TextSign text={name} color={color} weight={700} height={0.42} position={[0, 1.6, -3.83]} />
+        {logo ? <LogoPlane source={logo} position={[-3.4, 1.45, -3.82]} /> : null}
+        {deskSpots.slice(0, litKey.length).map((spot, i) => (
+          <Workstation key={i} name={`desk:${i}`} monitorOn={litKey[i] === "1"} position={[spot.x, 0, spot.z]} />
         ))}
         <CoffeeTable position={[coffeeTableSpot.x, 0, coffeeTableSpot.z]} />
         {plantSpots.map((spot) => (
           <Plant key={`${spot.x}:${spot.z}`} position={[spot.x, 0, spot.z]} />
         ))}
+      </>
+    ),
+    [color, name, logo, litKey],
+  );
+
+  return (
+    <group ref={group} name={`floor:${floor.id}`} position={position} visible={visible} onClick={onClick} onDoubleClick={onDoubleClick}>
+      <MaterialScope>
+        {room}
         {agents.map((agent) => (
           <AgentActor key={agent.id} agent={agent} overlays={overlays} />
         ))}

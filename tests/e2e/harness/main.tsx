@@ -5,6 +5,7 @@ import { useLayoutEffect } from "react";
 import { createRoot } from "react-dom/client";
 import type { BackendEvent } from "../../../web/core/events";
 import { appStore, useAppStore } from "../../../web/core/store";
+import { BuildingView } from "../../../web/scene/building/BuildingView";
 import { FloorView } from "../../../web/scene/FloorView";
 import { LooksGallery } from "../../../web/scene/LooksGallery";
 import { palette } from "../../../web/scene/palette";
@@ -70,6 +71,7 @@ function Harness() {
   if (params.has("looks")) return <LooksGallery />;
   const stage = params.get("stage");
   if (stage === "floor") return <FloorStage floorId={params.get("floor") ?? "floor-velkop"} />;
+  if (stage === "building") return <BuildingView />;
   return <p>escenario desconocido</p>;
 }
 

@@ -34,7 +34,7 @@ export interface OpenPageOptions {
   viewport?: { width: number; height: number };
   /** "app" is the built page in dist/; "harness" the scene harness of these tests. */
   site?: "app" | "harness";
-  /** Installs Playwright's fake clock before the page loads; time then moves only through `page.clock`. */
+  /** Installs Playwright's fake clock, paused, before the page loads; time then moves only through `page.clock`. */
   fakeClock?: boolean;
   /** Runs in the page before its own scripts. */
   initScript?: string;
@@ -71,7 +71,12 @@ export async function openPage(query: string, options: OpenPageOptions = {}): Pr
     if (message.type() === "error") errors.push(message.text());
   });
   if (options.initScript) await page.addInitScript(options.initScript);
-  if (options.fakeClock) await page.clock.install({ time: new Date("2026-12-13T10:00:00Z") });
+  if (options.fakeClock) {
+    // Installed, the fake clock still follows real time; paused, it moves only when the test runs it.
+    const start = Date.parse("2026-12-13T10:00:00Z");
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start + 1000);
+  }
 
   let closed = false;
   const close = async () => {

@@ -1,0 +1,216 @@
+import type { Pose } from "../avatar/poses";
+import type { PlanPoint } from "../palette";
+import {
+  isDeskKind,
+  motion,
+  pathBetweenSpots,
+  pathFromPoint,
+  samePlace,
+  spotFacing,
+  spotPosition,
+  standStates,
+  stateToPose,
+  turnToward,
+  type Spot,
+} from "./spots";
+
+/** What the actor is told by its agent and the store. */
+export interface ActorInputs {
+  state: string;
+  status: string;
+  deskIndex: number;
+  /** The desk of a colleague to visit after a handoff, or null. */
+  visitDesk: number | null;
+  /** The agent has just come out of the elevator onto this floor. */
+  arriving: boolean;
+}
+
+export interface Timers {
+  set(callback: () => void, ms: number): unknown;
+  clear(handle: unknown): void;
+}
+
+export interface ActorCallbacks {
+  /** Parked for the first time after arriving: the store's `arriving` entry can go. */
+  arrived(): void;
+  /** Stayed long enough at a colleague's desk: the store's `visiting` entry can go. */
+  visitOver(): void;
+}
+
+export type CoffeePhase = "none" | "going" | "there" | "back";
+
+export const browserTimers: Timers = {
+  set: (callback, ms) => setTimeout(callback, ms),
+  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+/**
+ * The walking, parking and coffee-trip logic of one agent on its storey.
+ * Its owner feeds it the agent's inputs when they change and calls `step`
+ * every frame; it never draws anything and never touches the store itself.
+ */
+export class ActorMotion {
+  x: number;
+  z: number;
+  heading = 0;
+  path: PlanPoint[] = [];
+  pending: Spot | null = null;
+  last: Spot | null;
+  mode: "moving" | Spot;
+  coffee: CoffeePhase = "none";
+
+  private inputs: ActorInputs;
+  private idleTimer: unknown = null;
+  private idleTimerKey = "";
+  private stayTimer: unknown = null;
+  private visitTimer: unknown = null;
+  private disposed = false;
+
+  constructor(
+    inputs: ActorInputs,
+    private readonly timers: Timers,
+    private readonly callbacks: ActorCallbacks,
+  ) {
+    this.inputs = { ...inputs };
+    const start: Spot = inputs.arriving ? { kind: "elevator" } : { kind: "seat", desk: inputs.deskIndex };
+    const position = spotPosition(start);
+    this.x = position.x;
+    this.z = position.z;
+    this.last = start;
+    this.mode = start;
+    this.syncCoffeeTimers();
+  }
+
+  get isIdle(): boolean {
+    return this.inputs.state === "idle" && this.inputs.status === "active";
+  }
+
+  update(inputs: ActorInputs): void {
+    this.inputs = { ...inputs };
+    this.syncCoffeeTimers();
+  }
+
+  /** The spot the actor should be heading for now. */
+  desiredSpot(): Spot {
+    const { state, visitDesk, deskIndex } = this.inputs;
+    if (standStates.has(state)) return { kind: "stand", desk: deskIndex };
+    if (visitDesk !== null) return { kind: "visit", desk: visitDesk };
+    if (this.isIdle && (this.coffee === "going" || this.coffee === "there")) return { kind: "coffee" };
+    return { kind: "seat", desk: deskIndex };
+  }
+
+  step(frameStep: number): void {
+    if (this.disposed) return;
+    const dt = Math.min(Math.max(frameStep, 0), motion.largestStep);
+    const desired = this.desiredSpot();
+
+    if (this.path.length > 1 && this.pending && !samePlace(this.pending, desired)) {
+      this.path = [this.path[0]];
+      this.pending = null;
+      this.last = null;
+    }
+
+    if (this.path.length === 0 && (!this.last || !samePlace(this.last, desired))) {
+      const route = this.last ? pathBetweenSpots(this.last, desired) : pathFromPoint({ x: this.x, z: this.z }, desired);
+      this.path = route.slice(1);
+      this.pending = desired;
+      this.setMoving();
+    }
+
+    const next = this.path[0];
+    if (next) {
+      const dx = next.x - this.x;
+      const dz = next.z - this.z;
+      const distance = Math.hypot(dx, dz);
+      const stride = motion.walkingSpeed * dt;
+      if (distance <= stride) {
+        this.x = next.x;
+        this.z = next.z;
+        this.path.shift();
+        if (this.path.length === 0 && this.pending) this.park(this.pending);
+      } else {
+        this.x += (dx / distance) * stride;
+        this.z += (dz / distance) * stride;
+      }
+      if (distance > 0.001) this.heading = turnToward(this.heading, Math.atan2(dx, dz), motion.turnWhileWalking * dt);
+    } else if (this.last) {
+      this.heading = turnToward(this.heading, spotFacing(this.last), motion.turnWhileParked * dt);
+    }
+  }
+
+  /** The figure's pose: walking while moving, the state's seated pose in its chair, standing anywhere else. */
+  pose(): Pose {
+    if (this.mode === "moving") return "walking";
+    return this.mode.kind === "seat" ? stateToPose(this.inputs.state) : "standing";
+  }
+
+  /** Parked in a chair: labels and badges sit lower. */
+  seated(): boolean {
+    return this.mode !== "moving" && this.mode.kind === "seat";
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    for (const handle of [this.idleTimer, this.stayTimer, this.visitTimer]) if (handle !== null) this.timers.clear(handle);
+    this.idleTimer = this.stayTimer = this.visitTimer = null;
+  }
+
+  private setMoving(): void {
+    if (this.mode !== "moving" && this.visitTimer !== null) {
+      this.timers.clear(this.visitTimer);
+      this.visitTimer = null;
+    }
+    this.mode = "moving";
+  }
+
+  private park(spot: Spot): void {
+    this.last = spot;
+    this.pending = null;
+    this.mode = spot;
+    this.setCoffee(spot.kind === "coffee" ? "there" : "none");
+    if (spot.kind === "visit" && isDeskKind(spot)) {
+      this.visitTimer = this.timers.set(() => {
+        this.visitTimer = null;
+        if (!this.disposed) this.callbacks.visitOver();
+      }, motion.visitStayMs);
+    }
+    if (this.inputs.arriving) {
+      this.inputs.arriving = false;
+      this.callbacks.arrived();
+    }
+  }
+
+  private setCoffee(phase: CoffeePhase): void {
+    if (phase === this.coffee) return;
+    const wasThere = this.coffee === "there";
+    this.coffee = phase;
+    if (wasThere && this.stayTimer !== null) {
+      this.timers.clear(this.stayTimer);
+      this.stayTimer = null;
+    }
+    if (phase === "there") {
+      this.stayTimer = this.timers.set(() => {
+        this.stayTimer = null;
+        if (!this.disposed) this.setCoffee("back");
+      }, motion.coffeeStayMs);
+    }
+    this.syncCoffeeTimers();
+  }
+
+  /** The 20 s idleness timer runs while the agent is idle and no trip is on; any change of either restarts it. */
+  private syncCoffeeTimers(): void {
+    const key = `${this.isIdle}|${this.coffee}`;
+    if (key === this.idleTimerKey) return;
+    this.idleTimerKey = key;
+    if (this.idleTimer !== null) {
+      this.timers.clear(this.idleTimer);
+      this.idleTimer = null;
+    }
+    if (this.isIdle && this.coffee === "none" && !this.disposed) {
+      this.idleTimer = this.timers.set(() => {
+        this.idleTimer = null;
+        if (!this.disposed) this.setCoffee("going");
+      }, motion.coffeeAfterIdleMs);
+    }
+  }
+}

@@ -1,0 +1,33 @@
+import { Canvas } from "@react-three/fiber";
+import { appStore } from "../../core/store";
+import { palette } from "../palette";
+import { PerfOverlay } from "../PerfOverlay";
+import { SceneLights } from "../SceneLights";
+import { BuildingScene } from "./BuildingScene";
+import { CameraRig } from "./CameraRig";
+
+function clearSelection(event: MouseEvent) {
+  // Double clicks and context menus that miss are not a press on empty space.
+  if (event.type !== "click") return;
+  const { selectAgent, selectVisitor } = appStore.getState();
+  selectAgent(null);
+  selectVisitor(null);
+}
+
+/**
+ * The 3D view of the building, filling its parent: shadows on, no tone
+ * mapping, device pixel ratio between 1 and 2, the palette's background. A
+ * click that hits nothing clickable (a drag that turns the camera is no
+ * click) drops the selected agent and visitor.
+ */
+export function BuildingView() {
+  return (
+    <Canvas shadows="percentage" flat dpr={[1, 2]} style={{ background: palette.background }} onPointerMissed={clearSelection}>
+      <color attach="background" args={[palette.background]} />
+      <CameraRig />
+      <SceneLights />
+      <BuildingScene />
+      <PerfOverlay />
+    </Canvas>
+  );
+}
