@@ -6,7 +6,7 @@ import type { EconomyEntry } from "../../web/core/records";
 import { makeAgent, makeApproval, makeFloor, makeTask } from "../../web/core/testFixtures";
 import type { TestBackend } from "../backend/testBackend";
 import { until } from "../backend/until";
-import { startPageBackend } from "./support/backend";
+import { openLinkedPage, startPageBackend } from "./support/backend";
 import { openPage, saveScreenshot } from "./support/browser";
 
 const markup = "<img src=x onerror=alert(1)>";
@@ -62,7 +62,7 @@ async function settled(page: Page) {
 
 async function openWithBackend(): Promise<{ page: Page; alerts: string[] }> {
   backend = await startPageBackend(building());
-  const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
+  const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
   const alerts: string[] = [];
   page.on("dialog", (dialog) => {
     if (dialog.type() === "alert") {
@@ -70,7 +70,6 @@ async function openWithBackend(): Promise<{ page: Page; alerts: string[] }> {
       void dialog.dismiss();
     }
   });
-  await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
   // One pending approval: the top bar's button selects its agent.
   await page.click(".approvals-button");
   await page.waitForSelector(panel);

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { Snapshot } from "../../web/core/events";
 import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
 import type { TestBackend } from "../backend/testBackend";
-import { startPageBackend } from "./support/backend";
+import { openLinkedPage, startPageBackend } from "./support/backend";
 import { openPage, saveScreenshot } from "./support/browser";
 
 const building: Snapshot = {
@@ -52,8 +52,7 @@ describe("source chip", () => {
 
   it("follows the real backend, its plan and quota, and its loss", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
-    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
     expect(await page.textContent(sourceChip)).toBe("Agentes reales · plan de Claude");
     expect(await page.textContent(".chip-quota")).toMatch(/^cuota 87% · vuelve \S+ \d\d:\d\d$/);
     expect(await page.textContent(".brand")).toBe("NIRAL by Velkop · Velkop Labs");
@@ -69,9 +68,10 @@ describe("source chip", () => {
 describe("notices", () => {
   it("shows the backend's notice, clears it after 5 s or on a click, and lets a newer one replace it", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openPage("/", { fakeClock: true });
-    await page.clock.runFor(200);
-    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    const { page } = await openLinkedPage("/");
+    // From here on time stands still but for what the test lets run.
+    await page.clock.install();
+    await page.clock.pauseAt(new Date(Date.now() + 1_000));
     const notice = (text: string) => backend!.push({ type: "notice", ts: new Date().toISOString(), text });
 
     notice("Falló \"sendMessage\".");
@@ -93,8 +93,7 @@ describe("notices", () => {
 describe("top bar layout", () => {
   it("keeps every control at 1440 px and shows the dialogs at their widths", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
-    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
     expect(await page.textContent(".approvals-button")).toBe("1aprobación");
     await page.click("text=Más ▾");
     await saveScreenshot(page, "frame-more-menu-1440");
@@ -116,13 +115,31 @@ describe("top bar layout", () => {
     expect(await page.$('[role="dialog"]')).toBeNull();
   });
 
+  it("lays the more menu over an open agent panel, every item reachable", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.click(".approvals-button");
+    await page.waitForSelector(".side-panel");
+    await page.click("text=Más ▾");
+    const covered = await page.evaluate(() =>
+      [...document.querySelectorAll('[role="menuitem"]')]
+        .filter((item) => {
+          const r = item.getBoundingClientRect();
+          return !item.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+        })
+        .map((item) => item.textContent),
+    );
+    expect(covered).toEqual([]);
+    await page.click("text=Papelera");
+    expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Papelera");
+  });
+
   it.each([
     [1000, 52],
     [700, 60],
   ])("at %i px hides the wide-only parts and wraps when narrow", async (width) => {
     backend = await startPageBackend(building);
-    const { page } = await openPage("/", { viewport: { width, height: 800 } });
-    await page.waitForSelector('[data-source="server"]', { timeout: 10_000 });
+    const { page } = await openLinkedPage("/", { viewport: { width, height: 800 } });
     expect(await page.isVisible(".brand-maker")).toBe(false);
     expect(await page.isVisible(".approvals-button .wide-only")).toBe(false);
     expect(await page.textContent(".chip-quota")).toContain("cuota 87%");
