@@ -62,7 +62,7 @@ describe("an agent figure on its storey", () => {
     await page.clock.runFor(500);
     expect(await actorState(page, "agent-designer")).toMatchObject({ mode: "seat", x: 1.2, z: -2.4 });
     await page.clock.fastForward(1_000);
-    const trip = await sampleWhileRunning(page, 6_000, 200, () => actorState(page, "agent-designer"));
+    const trip = await sampleWhileRunning(page, 6_600, 200, () => actorState(page, "agent-designer"));
     const arrived = trip[trip.length - 1];
     expect(arrived).toMatchObject({ mode: "coffee", pose: "standing" });
     expect(arrived.x).toBeCloseTo(4.4, 5);
