@@ -2,8 +2,8 @@ import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import { saveSoundSettings } from "../desktop/soundSettings";
+import { BuildingView } from "../scene/building/BuildingView";
 import { AgentPanel } from "../work/AgentPanel";
-import { BuildingCanvas } from "./BuildingCanvas";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
 import { createEventRouter } from "./routeEvent";
@@ -28,7 +28,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
 
   return (
     <div className="app">
-      <BuildingCanvas />
+      <BuildingView />
       <TopBar />
       <AgentPanel key={selectedAgentId} />
       <DialogHost />
