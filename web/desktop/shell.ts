@@ -3,7 +3,12 @@
 // `invoke` for shell commands (each checked against the window's permission
 // set) and `listen` for shell-to-page events. In a plain browser it is absent.
 
-export type ShellEventHandler = (payload: unknown) => void;
+export interface ShellEvent {
+  event: string;
+  payload: unknown;
+}
+
+export type ShellEventHandler = (event: ShellEvent) => void;
 
 export interface DesktopShell {
   readonly label: string;
@@ -11,7 +16,7 @@ export interface DesktopShell {
   listen(event: string, handler: ShellEventHandler): () => void;
 }
 
-export const shellGlobalName = "__NIRAL_SHELL__";
+export const shellGlobalName = "niralShell";
 
 export function desktopShell(): DesktopShell | null {
   const candidate = (globalThis as Record<string, unknown>)[shellGlobalName];
