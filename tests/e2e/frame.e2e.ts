@@ -115,6 +115,21 @@ describe("top bar layout", () => {
     expect(await page.$('[role="dialog"]')).toBeNull();
   });
 
+  it("enters the shown floor with Piso and the list, and returns to the cut view with Corte", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    const pressed = (label: string) => page.getAttribute(`.camera-switch button:text-is("${label}")`, "aria-pressed");
+    expect(await page.inputValue(".floor-select")).toBe("f2");
+    await page.click('.camera-switch button:text-is("Piso")');
+    expect([await pressed("Corte"), await pressed("Piso")]).toEqual(["false", "true"]);
+    await page.selectOption(".floor-select", "f1");
+    expect(await page.inputValue(".floor-select")).toBe("f1");
+    await page.click('.camera-switch button:text-is("Corte")');
+    expect([await pressed("Corte"), await pressed("Piso")]).toEqual(["true", "false"]);
+    // The floor stays chosen for the next visit.
+    expect(await page.inputValue(".floor-select")).toBe("f1");
+  });
+
   it("lays the more menu over an open agent panel, every item reachable", async () => {
     backend = await startPageBackend(building);
     const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
