@@ -3,69 +3,16 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace niral::platform {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence at `i`, or 0 with `invalid_length` set
-// to the length of its longest valid prefix (at least 1), which becomes one
-// replacement character.
-std::size_t valid_sequence_length(std::string_view bytes, std::size_t i,
-                                  std::size_t& invalid_length) {
-  const auto lead = static_cast<unsigned char>(bytes[i]);
-  invalid_length = 1;
-  if (lead < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= bytes.size()) return 0;
-    const auto c = static_cast<unsigned char>(bytes[i + k]);
-    const bool fits = k == 1 ? (c >= low && c <= high) : is_continuation(c);
-    if (!fits) return 0;
-    invalid_length = k + 1;
-  }
-  return need + 1;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t invalid = 1;
-    const std::size_t n = valid_sequence_length(bytes, i, invalid);
-    if (n == 0) {
-      out += kReplacement;
-      i += invalid;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
 }
 
 std::string_view without_query(std::string_view path) {

@@ -1,5 +1,6 @@
 #include "shell/backend_launch.h"
 
+#include "platform/utf8.h"
 #include "shell/verbatim_prefix.h"
 
 namespace niral::shell {
@@ -54,8 +55,6 @@ std::optional<BackendLaunch> development_launch(const BackendSearch& search,
   };
 }
 
-bool is_valid_utf8(std::string_view text) { return utf8_lossy(text) == text; }
-
 std::string_view variable_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
@@ -70,7 +69,7 @@ BackendPlan plan_backend(bool port_answered, const BackendSearch& search,
 }
 
 std::optional<std::string> server_dir_override_from(const char* value) {
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !platform::is_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -8,9 +8,6 @@
 
 namespace niral::shell {
 
-// Decodes UTF-8, replacing each malformed sequence with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Removes a leading "\\?\" unless it introduces a verbatim UNC path ("\\?\UNC\..."),
 // which keeps its prefix. The comparison with "UNC" is case-sensitive.
 std::filesystem::path strip_verbatim_prefix(const std::filesystem::path& path);

@@ -39,20 +39,5 @@ TEST(StripVerbatimPrefix, NonUtf8TextIsDecodedWithReplacementCharacters) {
   EXPECT_EQ(strip_verbatim_prefix(std::string("\\\\?\\\xFFUNC")).native(), "\xEF\xBF\xBDUNC");
 }
 
-TEST(Utf8Lossy, ReplacesEachMalformedSequenceOnce) {
-  const StripCase cases[] = {
-      {"ascii", "abc", "abc"},
-      {"two-byte letter kept", "\xC3\xB1", "\xC3\xB1"},
-      {"four-byte emoji kept", "\xF0\x9F\x8F\xA2", "\xF0\x9F\x8F\xA2"},
-      {"lone continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
-      {"truncated three-byte sequence is one replacement", "a\xE2\x82z", "a\xEF\xBF\xBDz"},
-      {"overlong encoding of '/'", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"surrogate half", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"sequence cut by the end", "ok\xF0\x9F", "ok\xEF\xBF\xBD"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.name;
-}
-
 }  // namespace
 }  // namespace niral::shell

@@ -1,43 +1,13 @@
 #include "platform/plugins/autostart_entry.h"
 
+#include "platform/utf8.h"
+
 namespace niral::plugins {
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view kReservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
-
-bool is_utf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char c = byte(i + k);
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::string double_percent_signs(std::string_view text) {
   std::string out;
@@ -91,7 +61,7 @@ platform::Result<std::string> exec_value(const std::vector<std::string>& argumen
   std::string line;
   for (const auto& argument : arguments) {
     if (argument.empty()) return platform::make_error("an Exec argument cannot be empty");
-    if (!is_utf8(argument)) {
+    if (!platform::is_utf8(argument)) {
       return platform::make_error("the Exec argument \"" + argument + "\" is not UTF-8 text");
     }
     if (!line.empty()) line += ' ';
@@ -103,7 +73,8 @@ platform::Result<std::string> exec_value(const std::vector<std::string>& argumen
 platform::Result<std::string> autostart_entry(std::string_view name, const fs::path& executable) {
   auto exec = exec_value({executable.string()});
   if (!exec) return exec.error();
-  if (!is_utf8(name)) return platform::make_error("the application name is not UTF-8 text");
+  if (!platform::is_utf8(name))
+    return platform::make_error("the application name is not UTF-8 text");
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
