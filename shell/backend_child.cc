@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <system_error>
 #include <utility>
 
+#include "shell/process_group.h"
 #include "shell/unique_fd.h"
 
 namespace niral::shell {
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+// How long a stop waits for the rest of the killed group (the agent sessions
+// the backend started) to exit. Only something stuck in the kernel takes long.
+constexpr std::chrono::milliseconds kGroupExitLimit{2000};
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
 
@@ -197,6 +202,9 @@ void BackendChild::terminate() {
   // reaped below, so this cannot reach an unrelated group.
   if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
   reap(pid);
+  // A member still exiting may hold the backend's port; a new instance that
+  // probes it then must not take the dying backend for a live one.
+  wait_for_process_group_gone(pid, kGroupExitLimit);
 }
 
 }  // namespace niral::shell

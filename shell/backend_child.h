@@ -33,8 +33,9 @@ class BackendChild {
   pid_t pid() const { return pid_; }
 
   // Kills the whole process group at once (the Linux form of "terminate with
-  // exit code 1") and reaps the group leader. A child that has already exited
-  // counts as terminated. Safe to call more than once.
+  // exit code 1"), reaps the group leader and waits (at most 2 s) until no
+  // member of the group is alive. A child that has already exited counts as
+  // terminated. Safe to call more than once.
   void terminate();
 
  private:

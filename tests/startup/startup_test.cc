@@ -1,0 +1,555 @@
+// The program's start-up and end on a virtual display with a window manager
+// (run through tests/desktop/run-under-xvfb.sh): the window it opens, what the
+// page shows with and without a backend, how the process ends and restarts,
+// and what becomes of the backend child. Most cases run the test build of the
+// entry, which reports what the page shows; the backend-child cases run
+// `niral` itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/backend_launch.h"
+#include "shell/backend_probe.h"
+#include "shell/process_group.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kTitle = "NIRAL by Velkop";
+// Every wait is bounded, so a broken start-up fails the test instead of hanging it.
+constexpr auto kStartLimit = 60s;
+constexpr auto kExitLimit = 20s;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+template <class Predicate>
+bool wait_until(Predicate ready, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return ready();
+}
+
+// Standard output of a shell command (test-made commands only).
+std::string capture(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    std::array<char, 4096> buffer;
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+      output.append(buffer.data(), got);
+    }
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+std::optional<int> number_after(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(pattern))) return std::nullopt;
+  return std::stoi(match[1]);
+}
+
+bool process_alive(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto parsed = niral::shell::parse_process_stat(stat);
+  return parsed && parsed->state != 'Z' && parsed->state != 'X';
+}
+
+std::vector<std::string> command_line_of(pid_t pid) {
+  const std::string raw = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1) {
+    arguments.push_back(raw.substr(start, end - start));
+  }
+  return arguments;
+}
+
+// The window the program opened, as the X server and the window manager see it.
+struct WindowFacts {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::array<int, 4> frame{};  // decorations: left, right, top, bottom
+  std::optional<int> min_width, min_height;
+  int screen_width = 0, screen_height = 0;
+};
+
+std::string find_program_window() {
+  const auto ids = lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'"));
+  return ids.empty() ? std::string() : ids.front();
+}
+
+WindowFacts window_facts(const std::string& id) {
+  WindowFacts facts;
+  facts.id = id;
+  const std::string info = capture("xwininfo -id " + id);
+  facts.x = number_after(info, R"(Absolute upper-left X:\s+(-?\d+))").value_or(-1);
+  facts.y = number_after(info, R"(Absolute upper-left Y:\s+(-?\d+))").value_or(-1);
+  facts.width = number_after(info, R"(Width:\s+(\d+))").value_or(-1);
+  facts.height = number_after(info, R"(Height:\s+(\d+))").value_or(-1);
+  const std::string hints = capture("xprop -id " + id + " WM_NORMAL_HINTS");
+  std::smatch match;
+  if (std::regex_search(hints, match, std::regex(R"(minimum size: (\d+) by (\d+))"))) {
+    facts.min_width = std::stoi(match[1]);
+    facts.min_height = std::stoi(match[2]);
+  }
+  const std::string extents = capture("xprop -id " + id + " _NET_FRAME_EXTENTS");
+  if (std::regex_search(extents, match, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) {
+    for (int i = 0; i < 4; ++i) facts.frame[i] = std::stoi(match[i + 1]);
+  }
+  const std::string root = capture("xwininfo -root");
+  facts.screen_width = number_after(root, R"(Width:\s+(\d+))").value_or(-1);
+  facts.screen_height = number_after(root, R"(Height:\s+(\d+))").value_or(-1);
+  return facts;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A restarted instance is started by the old one, which then exits: as a
+    // subreaper the test becomes its parent and can see how it ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    char pattern[] = "/tmp/niral-startup.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    ASSERT_FALSE(niral::shell::probe_loopback_port(niral::shell::kBackendPort))
+        << "something already listens on 127.0.0.1:4317; these tests need the port to themselves";
+  }
+
+  void TearDown() override {
+    for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    for (const pid_t pid : backends_) ::kill(pid, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  // Starts `argv` in a process group of its own with the test's environment
+  // plus `extra` ("NAME=value"), its output in files under the scratch folder.
+  pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+              const std::string& name, const fs::path& cwd = {}) {
+    const auto name_of = [](const std::string& variable) {
+      return variable.substr(0, variable.find('='));
+    };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string inherited = *entry;
+      if (std::none_of(extra.begin(), extra.end(),
+                       [&](const std::string& v) { return name_of(v) == name_of(inherited); })) {
+        environment.push_back(inherited);
+      }
+    }
+    for (const auto& variable : extra) environment.push_back(variable);
+    const auto c_strings = [](std::vector<std::string>& texts) {
+      std::vector<char*> pointers;
+      for (auto& text : texts) pointers.push_back(text.data());
+      pointers.push_back(nullptr);
+      return pointers;
+    };
+    std::vector<std::string> arguments = argv;
+    const auto c_argv = c_strings(arguments);
+    const auto c_envp = c_strings(environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const std::string out = (scratch_ / (name + ".out")).string();
+    const std::string err = (scratch_ / (name + ".err")).string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int error =
+        ::posix_spawn(&pid, c_argv[0], &actions, &attributes, c_argv.data(), c_envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) return -1;
+    groups_.push_back(pid);
+    return pid;
+  }
+
+  // The exit code (128 + signal for a signal), or nothing within the limit.
+  static std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    int status = 0;
+    if (!wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+      return std::nullopt;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::vector<json> report() const {
+    std::vector<json> lines;
+    for (const auto& line : lines_of(read_file(report_path()))) {
+      lines.push_back(json::parse(line, nullptr, false));
+    }
+    return lines;
+  }
+
+  // The first report line that `matches`, waiting for it within `limit`.
+  std::optional<json> wait_for_report(const std::function<bool(const json&)>& matches,
+                                      std::chrono::milliseconds limit = kStartLimit) const {
+    std::optional<json> found;
+    wait_until(
+        [&] {
+          for (const auto& line : report()) {
+            if (matches(line)) {
+              found = line;
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+    return found;
+  }
+
+  static std::function<bool(const json&)> event(const std::string& name,
+                                                std::optional<pid_t> pid = std::nullopt) {
+    return [name, pid](const json& line) {
+      return line.value("event", "") == name && (!pid || line.value("pid", 0) == *pid);
+    };
+  }
+
+  // The sources the page's chip showed, in order, without repeats.
+  std::vector<std::string> sources_shown(pid_t pid) const {
+    std::vector<std::string> sources;
+    for (const auto& line : report()) {
+      if (!event("page", pid)(line) || !line["page"]["source"].is_string()) continue;
+      const std::string source = line["page"]["source"];
+      if (sources.empty() || sources.back() != source) sources.push_back(source);
+    }
+    return sources;
+  }
+
+  // The test build's report, and a backend folder without a backend in it.
+  std::vector<std::string> probe_environment() const {
+    return {"NIRAL_TEST_REPORT=" + report_path().string(),
+            "CALVORNA_SERVER_DIR=" + (scratch_ / "sin-backend").string()};
+  }
+
+  // A development backend tree whose entry script is the stand-in backend,
+  // which reports itself in "server.log" and forks a long-lived grandchild.
+  std::vector<std::string> fake_backend_environment() {
+    const fs::path server = scratch_ / "server";
+    fs::create_directories(server / "src");
+    fs::copy_file(NIRAL_FAKE_BACKEND, server / "src" / "index.ts");
+    return {"CALVORNA_SERVER_DIR=" + server.string(), "FAKE_BACKEND_GRANDCHILD=1"};
+  }
+
+  // The stand-in backend's own report from "server.log", once it is there.
+  std::optional<json> wait_for_backend_report(std::chrono::milliseconds limit = kStartLimit) {
+    const fs::path log = scratch_ / "server" / "data" / "server.log";
+    std::optional<json> found;
+    wait_until(
+        [&] {
+          for (const auto& line : lines_of(read_file(log))) {
+            if (line.starts_with("report ")) {
+              found = json::parse(line.substr(7), nullptr, false);
+              return true;
+            }
+          }
+          return false;
+        },
+        limit);
+    if (found) {
+      backends_.push_back(found->value("pid", 0));
+      if (found->contains("grandchild")) backends_.push_back(found->value("grandchild", 0));
+    }
+    return found;
+  }
+
+  // Closes the program's window the way a user does, with the window
+  // manager's close key, until `pid` has exited.
+  std::optional<int> close_window_and_wait(pid_t pid) {
+    std::optional<int> code;
+    wait_until(
+        [&] {
+          // The key goes through the X server's input path (not sent to the
+          // window), so the window manager's Alt+F4 binding sees it.
+          ::system(
+              "xdotool search --onlyvisible --name '^NIRAL by Velkop$' windowactivate --sync"
+              " >/dev/null 2>&1 && xdotool key alt+F4 >/dev/null 2>&1");
+          code = wait_for_exit(pid, 500ms);
+          return code.has_value();
+        },
+        kExitLimit);
+    return code;
+  }
+
+  fs::path report_path() const { return scratch_ / "report.jsonl"; }
+
+  fs::path scratch_;
+  std::vector<pid_t> groups_;
+  std::vector<pid_t> backends_;
+};
+
+TEST_F(StartupTest, FatalContextErrorEndsTheProcessWith101AndOneLineBeforeAnyWindow) {
+  auto environment = probe_environment();
+  environment.push_back("NIRAL_TEST_FATAL_CONTEXT=1");
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, environment, "probe");
+  ASSERT_GT(pid, 0);
+
+  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 101);
+  const auto errors = lines_of(read_file(scratch_ / "probe.err"));
+  ASSERT_EQ(errors.size(), 1u) << read_file(scratch_ / "probe.err");
+  EXPECT_NE(errors[0].find("application context failed with a fatal error"), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[0].find("fallo provocado por la prueba"), std::string::npos) << errors[0];
+  EXPECT_TRUE(report().empty()) << "the loop never became ready: " << read_file(report_path());
+  EXPECT_EQ(find_program_window(), "") << "no window may exist";
+}
+
+TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheSimulator) {
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
+  ASSERT_GT(pid, 0);
+
+  const auto ready = wait_for_report(event("ready"));
+  ASSERT_TRUE(ready) << "no Ready; stderr: " << read_file(scratch_ / "probe.err");
+  EXPECT_EQ((*ready)["windows"], json::array({"main"}));
+  EXPECT_EQ((*ready)["backendChild"], false) << "no backend files, so no child";
+
+  std::string id;
+  ASSERT_TRUE(wait_until([&] { return !(id = find_program_window()).empty(); }, kStartLimit))
+      << "no visible window titled \"" << kTitle << "\"";
+  // The window manager has placed and decorated it once the frame extents are set.
+  WindowFacts facts;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        facts = window_facts(id);
+        return facts.frame[2] > 0;
+      },
+      10s))
+      << "the window manager never framed the window";
+  EXPECT_EQ(facts.width, 1440);
+  EXPECT_EQ(facts.height, 900);
+  EXPECT_EQ(facts.min_width, 960);
+  EXPECT_EQ(facts.min_height, 640);
+  {
+    // Centred: the margins around the decorated window are equal on both
+    // sides, give or take the decorations themselves.
+    const auto [left, right, top, bottom] = facts.frame;
+    const int margin_left = facts.x - left;
+    const int margin_right = facts.screen_width - (facts.x + facts.width + right);
+    const int margin_top = facts.y - top;
+    const int margin_bottom = facts.screen_height - (facts.y + facts.height + bottom);
+    EXPECT_LE(std::abs(margin_left - margin_right), left + right)
+        << "left " << margin_left << ", right " << margin_right;
+    EXPECT_LE(std::abs(margin_top - margin_bottom), top + bottom)
+        << "top " << margin_top << ", bottom " << margin_bottom;
+    EXPECT_GT(margin_left, 0);
+    EXPECT_GT(margin_top, 0);
+  }
+
+  const auto settled = wait_for_report(event("settled"));
+  ASSERT_TRUE(settled) << "the page never settled: " << read_file(report_path());
+  EXPECT_EQ(sources_shown(pid), (std::vector<std::string>{"connecting", "sim"}))
+      << "the chip first says it is connecting, then falls back to the simulator";
+  const auto last_page = wait_for_report(
+      [&](const json& line) { return event("page")(line) && line["page"]["source"] == "sim"; });
+  ASSERT_TRUE(last_page);
+  EXPECT_EQ((*last_page)["page"]["label"], "Simulador");
+  EXPECT_EQ((*last_page)["page"]["title"], kTitle);
+  EXPECT_EQ((*last_page)["page"]["shellLabel"], "main");
+  EXPECT_EQ((*last_page)["page"]["canvas"], true);
+
+  // A picture to look at: the building under the top bar. Taken once the
+  // simulated staff had a moment to sit down.
+  std::this_thread::sleep_for(1500ms);
+  fs::create_directories(NIRAL_SCREENSHOT_DIR);
+  const fs::path shot = fs::path(NIRAL_SCREENSHOT_DIR) / "startup-simulador.png";
+  ASSERT_EQ(::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+  // Below the top bar the window holds the drawn building, not a blank page.
+  const std::string body_region = std::to_string(facts.width) + "x" +
+                                  std::to_string(facts.height - 120) + "+" +
+                                  std::to_string(facts.x) + "+" + std::to_string(facts.y + 120);
+  const std::string colours =
+      capture("convert '" + shot.string() + "' -crop " + body_region + " +repage -format %k info:");
+  EXPECT_GT(std::atoi(colours.c_str()), 200) << "colours below the top bar: " << colours;
+
+  // A window manager honours the minimum size: a request for less gives the minimum.
+  ::system(("xdotool windowsize " + id + " 400 300").c_str());
+  ASSERT_TRUE(wait_until([&] { return window_facts(id).width != 1440; }, 10s))
+      << "the window manager ignored the resize";
+  const WindowFacts shrunk = window_facts(id);
+  EXPECT_EQ(shrunk.width, 960);
+  EXPECT_EQ(shrunk.height, 640);
+
+  EXPECT_EQ(close_window_and_wait(pid), 0) << "closing the last window ends the process cleanly";
+  EXPECT_TRUE(wait_for_report(event("exit"), 1s));
+}
+
+TEST_F(StartupTest, WithTestBackendThePageLinksToItAndTheShellLeavesItRunning) {
+  const pid_t backend =
+      spawn({"/usr/bin/env", "node", "--import", "tsx", "tests/backend/serve.ts", "--port", "4317"},
+            {}, "backend", NIRAL_PROJECT_DIR);
+  ASSERT_GT(backend, 0);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return read_file(scratch_ / "backend.out").find("\"listening\"") != std::string::npos;
+      },
+      kStartLimit))
+      << "the test backend did not start: " << read_file(scratch_ / "backend.err");
+
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
+  ASSERT_GT(pid, 0);
+  const auto ready = wait_for_report(event("ready"));
+  ASSERT_TRUE(ready) << "no Ready; stderr: " << read_file(scratch_ / "probe.err");
+  EXPECT_EQ((*ready)["backendChild"], false) << "something answers on the port: start none";
+
+  ASSERT_TRUE(wait_for_report(event("settled"))) << read_file(report_path());
+  const auto sources = sources_shown(pid);
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources.back(), "server");
+  EXPECT_EQ(std::count(sources.begin(), sources.end(), "sim"), 0) << "never the simulator";
+  const auto linked = wait_for_report(
+      [&](const json& line) { return event("page")(line) && line["page"]["source"] == "server"; });
+  ASSERT_TRUE(linked);
+  EXPECT_EQ((*linked)["page"]["label"], "Agentes reales");
+
+  EXPECT_EQ(close_window_and_wait(pid), 0);
+  EXPECT_TRUE(process_alive(backend)) << "a backend the shell did not start is not its to stop";
+  ::kill(backend, SIGTERM);
+  EXPECT_EQ(wait_for_exit(backend, kExitLimit), 0);
+}
+
+// How the program is ended; every way goes through the event loop's Exit.
+struct Ending {
+  const char* name;
+  int signal;  // 0: the user closes the window
+};
+
+class StartupBackendEndsWithTheShell : public StartupTest,
+                                       public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(StartupBackendEndsWithTheShell, ExitCodeZeroAndNoBackendProcessLeft) {
+  const pid_t pid = spawn({NIRAL_PROGRAM}, fake_backend_environment(), "niral");
+  ASSERT_GT(pid, 0);
+  const auto backend = wait_for_backend_report();
+  ASSERT_TRUE(backend) << "the program started no backend (something else on 127.0.0.1:4317: "
+                       << niral::shell::probe_loopback_port(niral::shell::kBackendPort)
+                       << "); stderr: " << read_file(scratch_ / "niral.err");
+  const pid_t group = (*backend)["pgid"];
+  EXPECT_EQ(group, (*backend)["pid"].get<pid_t>()) << "the backend leads a group of its own";
+  ASSERT_TRUE(backend->contains("grandchild"));
+  EXPECT_TRUE(process_alive((*backend)["grandchild"]));
+  ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+
+  std::optional<int> code;
+  if (GetParam().signal == 0) {
+    code = close_window_and_wait(pid);
+  } else {
+    ::kill(pid, GetParam().signal);
+    code = wait_for_exit(pid, kExitLimit);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(niral::shell::process_group_has_live_member(group))
+      << "the backend and the agent sessions it started end with the shell";
+  EXPECT_FALSE(process_alive((*backend)["grandchild"]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StartupBackendEndsWithTheShell,
+                         ::testing::Values(Ending{"closingTheWindow", 0},
+                                           Ending{"sigterm", SIGTERM}, Ending{"sigint", SIGINT},
+                                           Ending{"sighup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, RestartFromThePageStartsTheSameCommandLineAfterTheOldBackendIsGone) {
+  // Arguments that the toolkit would act on if anything read them: the
+  // window could not open on a display that does not exist.
+  const std::vector<std::string> command = {NIRAL_STARTUP_PROBE, "--display=:4999", "--sync",
+                                            "dos palabras", ""};
+  auto environment = fake_backend_environment();
+  environment.push_back("NIRAL_TEST_REPORT=" + report_path().string());
+  environment.push_back("NIRAL_TEST_RESTART_MARKER=" + (scratch_ / "reiniciado").string());
+  const pid_t first = spawn(command, environment, "probe");
+  ASSERT_GT(first, 0);
+
+  const auto first_ready = wait_for_report(event("ready", first));
+  ASSERT_TRUE(first_ready) << "no Ready; stderr: " << read_file(scratch_ / "probe.err");
+  EXPECT_EQ((*first_ready)["backendChild"], true);
+  const auto first_backend = wait_for_backend_report();
+  ASSERT_TRUE(first_backend);
+  const pid_t first_group = (*first_backend)["pgid"];
+
+  ASSERT_TRUE(wait_for_report(event("restarting", first))) << read_file(report_path());
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 0) << "the old instance ends with exit code 0";
+  const auto exit = wait_for_report(event("exit", first), 1s);
+  ASSERT_TRUE(exit);
+  EXPECT_EQ((*exit)["backendChild"], false) << "the Exit path stopped the backend";
+  EXPECT_FALSE(niral::shell::process_group_has_live_member(first_group));
+  EXPECT_FALSE(process_alive((*first_backend)["grandchild"]));
+
+  const auto second_ready = wait_for_report(
+      [&](const json& line) { return event("ready")(line) && line["pid"] != first; });
+  ASSERT_TRUE(second_ready) << "no new instance: " << read_file(report_path());
+  const pid_t second = (*second_ready)["pid"];
+  EXPECT_EQ(command_line_of(second), command) << "same executable, same arguments";
+  EXPECT_EQ((*second_ready)["backendChild"], true)
+      << "the new instance found the port free and started its own backend";
+  std::optional<json> second_backend;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        second_backend = wait_for_backend_report(0ms);
+        return second_backend && (*second_backend)["pid"] != (*first_backend)["pid"];
+      },
+      kStartLimit))
+      << "server.log still holds the old backend's report";
+  ASSERT_TRUE(wait_for_report(event("settled", second)));
+  EXPECT_EQ(read_file(scratch_ / "reiniciado"), std::to_string(first) + "\n")
+      << "only the first instance asked for a restart";
+
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(wait_for_exit(second, kExitLimit), 0);
+  EXPECT_FALSE(niral::shell::process_group_has_live_member((*second_backend)["pgid"]));
+}
+
+}  // namespace
