@@ -53,6 +53,7 @@ class Report {
 
   void write(json line) const {
     line["pid"] = ::getpid();
+    line["at"] = g_get_real_time() / 1000;  // milliseconds since the epoch
     const std::string text = line.dump() + "\n";
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
