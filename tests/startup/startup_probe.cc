@@ -65,12 +65,12 @@ class Report {
   std::string path_;
 };
 
-// Gives every page the first-frame script; it offers no command.
-class FirstFramePlugin final : public niral::platform::Plugin {
+// Gives every page the probe script; it offers no command.
+class PageProbePlugin final : public niral::platform::Plugin {
  public:
   std::string name() const override { return "sonda-arranque"; }
   std::vector<niral::platform::Command> commands() override { return {}; }
-  std::string page_script() const override { return kFirstFrameScript; }
+  std::string page_script() const override { return kPageProbeScript; }
 };
 
 constexpr const char* kPageFacts = R"js(
@@ -83,6 +83,7 @@ constexpr const char* kPageFacts = R"js(
     canvas: document.querySelector("canvas") !== null,
     shellLabel: window.niralShell ? window.niralShell.label : null,
     firstFrameAt: startup.firstFrameAt ?? null,
+    sources: startup.sources ?? [],
   };
 )js";
 
@@ -170,7 +171,7 @@ int main() {
     auto watch = std::make_shared<std::unique_ptr<PageWatch>>();
     const Report report(*report_path);
     hooks.extend = [](niral::platform::Builder& builder, niral::platform::ApplicationContext&) {
-      builder.plugin(std::make_unique<FirstFramePlugin>());
+      builder.plugin(std::make_unique<PageProbePlugin>());
     };
     hooks.observe = [watch, report, marker = environment("NIRAL_TEST_RESTART_MARKER")](
                         App& app, RunEvent event) {

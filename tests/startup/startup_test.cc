@@ -259,13 +259,12 @@ class StartupTest : public ::testing::Test {
     };
   }
 
-  // The sources the page's chip showed, in order, without repeats.
+  // Every source the page's chip showed, in order, as the page itself noted
+  // them (in the latest report of instance `pid`).
   std::vector<std::string> sources_shown(pid_t pid) const {
     std::vector<std::string> sources;
     for (const auto& line : report()) {
-      if (!event("page", pid)(line) || !line["page"]["source"].is_string()) continue;
-      const std::string source = line["page"]["source"];
-      if (sources.empty() || sources.back() != source) sources.push_back(source);
+      if (event("page", pid)(line)) sources = line["page"].value("sources", sources);
     }
     return sources;
   }
@@ -446,10 +445,8 @@ TEST_F(StartupTest, WithTestBackendThePageLinksToItAndTheShellLeavesItRunning) {
   EXPECT_EQ((*ready)["backendChild"], false) << "something answers on the port: start none";
 
   ASSERT_TRUE(wait_for_report(event("settled"))) << read_file(report_path());
-  const auto sources = sources_shown(pid);
-  ASSERT_FALSE(sources.empty());
-  EXPECT_EQ(sources.back(), "server");
-  EXPECT_EQ(std::count(sources.begin(), sources.end(), "sim"), 0) << "never the simulator";
+  EXPECT_EQ(sources_shown(pid), (std::vector<std::string>{"connecting", "server"}))
+      << "linked to the backend, never the simulator";
   const auto linked = wait_for_report(
       [&](const json& line) { return event("page")(line) && line["page"]["source"] == "server"; });
   ASSERT_TRUE(linked);
