@@ -108,6 +108,23 @@ const busyDriver = `
   })();
 `;
 
+const lobbyShown = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __niralScene: { scene: { getObjectByName(n: string): { visible: boolean } | undefined } } }).__niralScene.scene.getObjectByName("lobby")?.visible ?? false);
+
+/**
+ * Double-clicks the middle of the building, as a user enters a floor. At a
+ * few frames per second a double click now and then does not take; a user
+ * then clicks again, and so does this.
+ */
+async function enterMiddleFloor(page: Page): Promise<boolean> {
+  for (let attempt = 0; attempt < 4; attempt++) {
+    await page.mouse.dblclick(viewport.width / 2, viewport.height / 2);
+    await page.waitForTimeout(1_500);
+    if (!(await lobbyShown(page))) return true;
+  }
+  return false;
+}
+
 async function main() {
   const { browser, userDataDir } = await launchChromium();
   const app = await serveDirectory(distDir);
@@ -148,7 +165,7 @@ async function main() {
     report("cut view", cut);
     console.log(`             ${commitRates(before, after, (Date.now() - started) / 1000)}`);
 
-    await page.mouse.dblclick(viewport.width / 2, viewport.height / 2);
+    if (!(await enterMiddleFloor(page))) console.log("             (the double click did not enter a floor: the floor view figures below are the cut view's)");
     await page.waitForTimeout(warmUpMs / 2);
     const floorBefore = await commits(page);
     const floorStarted = Date.now();

@@ -6,10 +6,11 @@ import { AgentActor } from "./actor/AgentActor";
 import { createDimMemory, dimFloor } from "./dimFloor";
 import { litMonitors, workstationCount } from "./floorPlan";
 import { floorTint } from "./floorTint";
-import { CoffeeTable } from "./furniture/CoffeeTable";
+import { MergedParts } from "./furniture/MergedParts";
+import { MonitorScreen } from "./furniture/MonitorScreen";
 import { Part } from "./furniture/Part";
-import { Plant } from "./furniture/Plant";
-import { Workstation } from "./furniture/Workstation";
+import { part, placeParts, type PartSpec } from "./furniture/partSpec";
+import { coffeeTableParts, plantParts, workstationLayout, workstationParts } from "./furniture/pieces";
 import { box, plane } from "./geometries";
 import { LogoPlane } from "./LogoPlane";
 import { MaterialScope } from "./MaterialScope";
@@ -37,21 +38,23 @@ const pillarSpots: readonly [number, number][] = [
   [-5.86, 3.86],
 ];
 
-/** The shell of a storey: slab, tinted surface, two walls, base stripes and pillars. */
-function StoreyShell({ color }: { color: string }) {
-  return (
-    <>
-      <Part name="slab" geometry={box(12, 0.2, 8)} color={color} position={[0, -0.11, 0]} cast={false} receive />
-      <Part name="surface" geometry={plane(11.9, 7.9)} color={floorTint(color)} rotation={[-Math.PI / 2, 0, 0]} cast={false} receive />
-      <Part geometry={box(12, 2.2, 0.15)} color={palette.wall} position={[0, 1.1, -3.925]} cast={false} receive />
-      <Part geometry={box(0.15, 2.2, 8)} color={palette.wall} position={[-5.925, 1.1, 0]} cast={false} receive />
-      <Part geometry={box(12, 0.12, 0.02)} color={color} position={[0, 0.06, -3.84]} />
-      <Part geometry={box(0.02, 0.12, 8)} color={color} position={[-5.84, 0.06, 0]} />
-      {pillarSpots.map(([x, z]) => (
-        <Part key={`${x}:${z}`} geometry={box(0.32, 2.2, 0.32)} color={palette.wall} position={[x, 1.1, z]} receive />
-      ))}
-    </>
-  );
+/** The shell of a storey but its walls and their base stripes: slab, tinted surface and pillars. */
+function storeyShellParts(color: string): PartSpec[] {
+  return [
+    part(box(12, 0.2, 8), color, { position: [0, -0.11, 0], cast: false, receive: true }),
+    part(plane(11.9, 7.9), floorTint(color), { rotation: [-Math.PI / 2, 0, 0], cast: false, receive: true }),
+    ...pillarSpots.map(([x, z]) => part(box(0.32, 2.2, 0.32), palette.wall, { position: [x, 1.1, z], receive: true })),
+  ];
+}
+
+/** Everything on a storey that stands still but its walls and stripes: shell, workstations, coffee point and plants. */
+function stillParts(color: string, workstations: number): PartSpec[] {
+  return [
+    ...storeyShellParts(color),
+    ...deskSpots.slice(0, workstations).flatMap((spot) => placeParts(workstationParts(), [spot.x, 0, spot.z])),
+    ...placeParts(coffeeTableParts(), [coffeeTableSpot.x, 0, coffeeTableSpot.z]),
+    ...plantSpots.flatMap((spot) => placeParts(plantParts(), [spot.x, 0, spot.z])),
+  ];
 }
 
 /**
@@ -71,24 +74,30 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   const count = workstationCount(agents);
   const litKey = litMonitors(agents, count).map(Number).join("");
   const { color, name, logo } = floor;
+  const still = useMemo(() => stillParts(color, count), [color, count]);
   // The furniture changes only with the floor's look and the lit monitors, so
   // an agent's walk or badge never draws the room again.
   const room = useMemo(
     () => (
       <>
-        <StoreyShell color={color} />
+        <MergedParts parts={still} />
+        {/* The walls and their stripes stay meshes of their own: a faded storey is drawn back to front mesh by mesh, and they must come first. */}
+        <Part geometry={box(12, 2.2, 0.15)} color={palette.wall} position={[0, 1.1, -3.925]} cast={false} receive />
+        <Part geometry={box(0.15, 2.2, 8)} color={palette.wall} position={[-5.925, 1.1, 0]} cast={false} receive />
+        <Part geometry={box(12, 0.12, 0.02)} color={color} position={[0, 0.06, -3.84]} />
+        <Part geometry={box(0.02, 0.12, 8)} color={color} position={[-5.84, 0.06, 0]} />
         <TextSign text={name} color={color} weight={700} height={0.42} position={[0, 1.6, -3.83]} />
         {logo ? <LogoPlane source={logo} position={[-3.4, 1.45, -3.82]} /> : null}
         {deskSpots.slice(0, litKey.length).map((spot, i) => (
-          <Workstation key={i} name={`desk:${i}`} monitorOn={litKey[i] === "1"} position={[spot.x, 0, spot.z]} />
-        ))}
-        <CoffeeTable position={[coffeeTableSpot.x, 0, coffeeTableSpot.z]} />
-        {plantSpots.map((spot) => (
-          <Plant key={`${spot.x}:${spot.z}`} position={[spot.x, 0, spot.z]} />
+          <group key={i} name={`desk:${i}`} position={[spot.x, 0, spot.z]}>
+            <group position={workstationLayout.desk}>
+              <MonitorScreen on={litKey[i] === "1"} position={workstationLayout.monitor.position} rotation={[0, workstationLayout.monitor.turnY, 0]} />
+            </group>
+          </group>
         ))}
       </>
     ),
-    [color, name, logo, litKey],
+    [still, color, name, logo, litKey],
   );
 
   return (

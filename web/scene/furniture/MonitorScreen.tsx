@@ -6,13 +6,14 @@ import { Part } from "./Part";
 const screenLit = { emissive: palette.screenOn, emissiveIntensity: 0.6 };
 const statusLit = { emissive: "#7CE0A8", emissiveIntensity: 1 };
 
-/** A monitor; lit, its screen glows and its status light turns green. */
-export function Monitor({ on = false, ...placement }: Omit<ThreeElements["group"], "ref" | "children"> & { on?: boolean }) {
+/**
+ * The parts of a monitor that follow its agent: lit, the screen glows and the
+ * status light turns green. The frame around them is still furniture, merged
+ * with the rest of the storey.
+ */
+export function MonitorScreen({ on = false, ...placement }: Omit<ThreeElements["group"], "ref" | "children"> & { on?: boolean }) {
   return (
     <group {...placement}>
-      <Part geometry={box(0.22, 0.03, 0.16)} color={palette.dark} position={[0, 0.015, 0]} />
-      <Part geometry={box(0.04, 0.2, 0.04)} color={palette.dark} position={[0, 0.12, 0.02]} />
-      <Part geometry={box(0.62, 0.38, 0.04)} color={palette.dark} position={[0, 0.36, 0]} />
       <Part
         name={on ? "screen-on" : "screen-off"}
         geometry={plane(0.56, 0.32)}
