@@ -326,13 +326,16 @@ const char* event_name(niral::platform::RunEvent event) {
 }
 
 // Closes the main window the way a user does: the window manager's close
-// key on the active window. Repeated until the loop ends, because the
-// window manager may not have activated the window at the first try.
+// key on the active window. The key goes to the display, not to the window
+// (a key sent to a window bypasses the window manager's binding). Repeated
+// until the loop ends, in case the window was not active yet.
 void close_main_window_as_user(Probe& probe) {
   probe.when_ready("main", [] {
     every(500, [] {
       g_spawn_command_line_async(
-          "xdotool search --name \"^NIRAL by Velkop$\" windowactivate key alt+F4", nullptr);
+          "sh -c 'xdotool search --name \"^NIRAL by Velkop$\" windowactivate --sync "
+          "&& xdotool key alt+F4'",
+          nullptr);
       return true;
     });
   });
