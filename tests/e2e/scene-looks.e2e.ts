@@ -10,17 +10,17 @@ describe("looks gallery", () => {
     const layout = await page.evaluate(() => {
       type Node = { name: string; children: Node[]; userData: Record<string, unknown>; traverse(f: (n: Node) => void): void; rotation: { y: number } };
       const { scene } = (window as unknown as { __niralScene: { scene: Node } }).__niralScene;
-      const cells: { name: string; labels: string[]; torsos: number; seats: number; turned: number }[] = [];
+      const cells: { name: string; labels: string[]; figures: number; seats: number; turned: number }[] = [];
       scene.traverse((node) => {
         if (!/^(look|pose):/.test(node.name)) return;
         const labels: string[] = [];
-        let torsos = 0;
+        let figures = 0;
         node.traverse((inner) => {
           if (typeof inner.userData.text === "string") labels.push(inner.userData.text);
-          if (inner.name === "torso") torsos += 1;
+          if (inner.name === "figure") figures += 1;
         });
         const stand = node.children[0];
-        cells.push({ name: node.name, labels, torsos, seats: stand.children.length - 1, turned: stand.rotation.y });
+        cells.push({ name: node.name, labels, figures, seats: stand.children.length - 1, turned: stand.rotation.y });
       });
       return cells;
     });
@@ -32,7 +32,7 @@ describe("looks gallery", () => {
     expect(poses.map((cell) => cell.labels[0])).toEqual(["sitting", "sitting-typing", "sitting-thinking", "standing", "walking", "sleeping"]);
     expect(poses.map((cell) => cell.seats)).toEqual([1, 1, 1, 0, 0, 1]);
     for (const cell of layout) {
-      expect(cell.torsos, cell.name).toBe(1);
+      expect(cell.figures, cell.name).toBe(1);
       expect(cell.turned, `${cell.name} turns`).toBeGreaterThan(0);
     }
     await saveScreenshot(page, "looks-gallery");
