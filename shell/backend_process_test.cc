@@ -25,6 +25,7 @@
 
 #include "shell/backend_probe.h"
 #include "shell/unique_fd.h"
+#include "tests/support/read_file.h"
 
 extern char** environ;
 
@@ -70,12 +71,7 @@ class Watchdog {
   std::thread thread_;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

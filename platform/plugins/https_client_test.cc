@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "platform/plugins/test_https_server.h"
+#include "tests/support/read_file.h"
 
 namespace niral::plugins {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // One CA and two servers for the whole suite: the trusted one and a rogue one.
 class HttpsClientTest : public ::testing::Test {

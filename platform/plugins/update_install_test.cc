@@ -6,16 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/read_file.h"
+
 namespace niral::plugins {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void write_file(const fs::path& path, const std::string& text, bool executable = false) {
   fs::create_directories(path.parent_path());

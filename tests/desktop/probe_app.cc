@@ -26,6 +26,7 @@
 #include "platform/app.h"
 #include "platform/window.h"
 #include "probe_script.h"
+#include "tests/support/glib_every.h"
 
 namespace {
 
@@ -36,19 +37,7 @@ using nlohmann::json;
 constexpr int kWatchdogSeconds = 90;
 constexpr const char* kStorageKey = "niral.prueba";
 
-struct Timer {
-  std::function<bool()> tick;  // true: run again
-};
-
-void every(unsigned milliseconds, std::function<bool()> tick) {
-  auto timer = std::make_unique<Timer>(Timer{std::move(tick)});
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, milliseconds,
-      [](gpointer data) -> gboolean {
-        return static_cast<Timer*>(data)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-      },
-      timer.release(), [](gpointer data) { delete static_cast<Timer*>(data); });
-}
+using niral::test_support::every;
 
 class Probe {
  public:

@@ -32,6 +32,7 @@
 #include "shell/backend_launch.h"
 #include "shell/backend_probe.h"
 #include "shell/process_group.h"
+#include "tests/support/read_file.h"
 
 extern char** environ;
 
@@ -46,12 +47,7 @@ constexpr const char* kTitle = "NIRAL by Velkop";
 constexpr auto kStartLimit = 60s;
 constexpr auto kExitLimit = 20s;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using niral::test_support::read_file;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

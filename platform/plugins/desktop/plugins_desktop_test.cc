@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/plugins/test_https_server.h"
+#include "tests/support/read_file.h"
 
 namespace niral::plugins {
 namespace {
@@ -23,12 +24,7 @@ using nlohmann::json;
 
 constexpr int kProbeSeconds = 150;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

@@ -31,6 +31,7 @@
 #include "platform/plugins/updater_plugin.h"
 #include "platform/plugins/updater_test_hooks.h"
 #include "platform/window.h"
+#include "tests/support/glib_every.h"
 
 namespace {
 
@@ -51,19 +52,7 @@ constexpr const char* kPagePrelude = R"js(
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 )js";
 
-struct Timer {
-  std::function<bool()> tick;
-};
-
-void every(unsigned milliseconds, std::function<bool()> tick) {
-  auto timer = std::make_unique<Timer>(Timer{std::move(tick)});
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, milliseconds,
-      [](gpointer data) -> gboolean {
-        return static_cast<Timer*>(data)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-      },
-      timer.release(), [](gpointer data) { delete static_cast<Timer*>(data); });
-}
+using niral::test_support::every;
 
 class Probe {
  public:
