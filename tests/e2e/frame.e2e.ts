@@ -150,11 +150,12 @@ describe("top bar layout", () => {
   });
 
   it.each([
-    [1000, 52],
-    [700, 60],
-  ])("at %i px hides the wide-only parts and wraps when narrow", async (width) => {
+    [1000, 800],
+    [960, 640],
+    [700, 800],
+  ])("at %i × %i px hides the wide-only parts, wraps when narrow, and keeps every control reachable", async (width, height) => {
     backend = await startPageBackend(building);
-    const { page } = await openLinkedPage("/", { viewport: { width, height: 800 } });
+    const { page } = await openLinkedPage("/", { viewport: { width, height } });
     expect(await page.isVisible(".brand-maker")).toBe(false);
     expect(await page.isVisible(".approvals-button .wide-only")).toBe(false);
     expect(await page.textContent(".chip-quota")).toContain("cuota 87%");
@@ -162,9 +163,16 @@ describe("top bar layout", () => {
     const barHeight = await page.evaluate(() => document.querySelector(".top-bar")!.getBoundingClientRect().height);
     if (width < 760) expect(barHeight).toBeGreaterThan(52);
     else expect(barHeight).toBe(52);
-    for (const label of ["Corte", "Piso", "Tareas", "Más ▾", "+ Agente"]) {
-      expect(await page.isVisible(`button:has-text("${label}")`), label).toBe(true);
-    }
+    // Every control is visible and nothing of the building (its labels included) lies over it.
+    const covered = await page.evaluate(() =>
+      [...document.querySelectorAll(".top-bar button, .top-bar select")]
+        .filter((control) => {
+          const r = control.getBoundingClientRect();
+          return !control.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+        })
+        .map((control) => control.textContent),
+    );
+    expect(covered).toEqual([]);
     await saveScreenshot(page, `frame-top-bar-${width}`);
   });
 });

@@ -28,7 +28,9 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
 
   return (
     <div className="app">
-      <BuildingView />
+      <div className="building-layer">
+        <BuildingView />
+      </div>
       <TopBar />
       <AgentPanel key={selectedAgentId} />
       <DialogHost />
