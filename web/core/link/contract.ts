@@ -3,15 +3,14 @@
 // their answers, and the handles a view gets when it links to a backend.
 
 import type {
+  Agent,
   AuthMode,
   EconomyEntry,
   EconomySettings,
   HexColor,
   IsoTime,
-  Look,
   Message,
   ModelChoice,
-  Permissions,
   Role,
   Setup,
   TaskSize,
@@ -38,16 +37,10 @@ export interface FloorChanges {
   createFolder: boolean;
 }
 
-export interface NewAgent {
-  floorId: string;
-  name: string;
-  role: string;
-  systemPrompt: string;
-  model: ModelChoice;
-  allowedPaths: string[];
-  permissions: Permissions;
-  look: Look;
-}
+export type NewAgent = Pick<
+  Agent,
+  "floorId" | "name" | "role" | "systemPrompt" | "model" | "allowedPaths" | "permissions" | "look"
+>;
 
 /** The editable profile of an agent, as the agent editor saves it. */
 export type AgentProfile = Omit<NewAgent, "floorId">;
