@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { Box3, Euler, Group, Object3D, Vector3, type BufferAttribute } from "three";
 import type { Look } from "../../core/records";
-import { figureGeometry, figureParts } from "./figureGeometry";
+import { figureGeometry, figureParts, type Detail, type FigurePart } from "./figureGeometry";
 import { createFigureBody, writeSkeleton } from "./figureRig";
 import { headSpecs } from "./headSpecs";
 import { idleMotion, poseTable, type Channels, type Pose } from "./poses";
@@ -43,17 +43,20 @@ function rigidTree(c: Channels) {
   return Object.fromEntries(Object.entries(centres).map(([name, at]) => [name, at.getWorldPosition(new Vector3())])) as Record<keyof typeof centres, Vector3>;
 }
 
-/** The middle of the skinned vertices of each part, in the figure's space. */
-function skinnedCentres(pose: Channels) {
+const vertexCount = (parts: readonly FigurePart[]) => parts.reduce((sum, part) => sum + part.geometry.getAttribute("position").count, 0);
+
+/** The skinned vertices of each part and their middle, in the figure's space, at one level of detail. */
+function skinnedParts(pose: Channels, detail: Detail) {
   const body = createFigureBody("standing");
-  const geometry = figureGeometry(look, false);
+  const { geometry } = figureGeometry(look, false);
   body.mesh.geometry = geometry;
   writeSkeleton(body.joints, pose);
   body.mesh.updateMatrixWorld(true);
   const position = geometry.getAttribute("position") as BufferAttribute;
-  let first = 0;
-  return figureParts(look.headShape, look.accessory).map((part) => {
-    const count = (part.geometry.index ?? part.geometry.getAttribute("position")).count;
+  // The coarse figure's vertices follow the full one's.
+  let first = detail === "full" ? 0 : vertexCount(figureParts(look.headShape, look.accessory, "full"));
+  return figureParts(look.headShape, look.accessory, detail).map((part) => {
+    const count = part.geometry.getAttribute("position").count;
     const points: Vector3[] = [];
     for (let i = first; i < first + count; i++) points.push(body.mesh.applyBoneTransform(i, new Vector3().fromBufferAttribute(position, i)));
     first += count;
@@ -69,15 +72,17 @@ function channelsOf(pose: Pose, t: number): Channels {
 
 describe("the skinned figure", () => {
   it.each([
-    ["standing", 0],
-    ["walking", 0.3],
-    ["sitting-typing", 1.1],
-    ["sitting-thinking", 2],
-    ["sleeping", 4],
-  ] as const)("puts every joint's parts where the rigid joint tree does, %s", (pose, t) => {
+    ["standing", 0, "full"],
+    ["walking", 0.3, "full"],
+    ["sitting-typing", 1.1, "full"],
+    ["sitting-thinking", 2, "full"],
+    ["sleeping", 4, "full"],
+    ["walking", 0.3, "coarse"],
+    ["sitting-thinking", 2, "coarse"],
+  ] as const)("puts every joint's parts where the rigid joint tree does: %s at %s s, %s cut", (pose, t, detail) => {
     const c = channelsOf(pose, t);
     const rigid = rigidTree(c);
-    const parts = skinnedCentres(c);
+    const parts = skinnedParts(c, detail);
     const hands = parts.filter(({ part }) => part.colour === "skin" && part.joint.endsWith("Elbow"));
     const rightHand = hands.find(({ part }) => part.joint === "rightElbow")!;
     const leftHand = hands.find(({ part }) => part.joint === "leftElbow")!;
@@ -101,7 +106,7 @@ describe("the skinned figure", () => {
 
   it("colours each part from the look, and a ghost all white for its grey material to colour", () => {
     const colours = (ghost: boolean) => {
-      const colour = figureGeometry(look, ghost).getAttribute("color") as BufferAttribute;
+      const colour = figureGeometry(look, ghost).geometry.getAttribute("color") as BufferAttribute;
       const seen = new Set<string>();
       for (let i = 0; i < colour.count; i++) seen.add([colour.getX(i), colour.getY(i), colour.getZ(i)].map((v) => v.toFixed(4)).join(","));
       return seen.size;
@@ -109,5 +114,24 @@ describe("the skinned figure", () => {
     // Skin, body, accent, pants and the one dark of shoes and eyes.
     expect(colours(false)).toBe(5);
     expect(colours(true)).toBe(1);
+  });
+
+  it.each(["round", "box", "tall"] as const)("cuts a %s figure's coarse parts from the same places, colours and sizes, with far fewer triangles", (headShape) => {
+    for (const accessory of ["none", "cap", "glasses", "headphones", "beanie"] as const) {
+      const full = figureParts(headShape, accessory, "full");
+      const coarse = figureParts(headShape, accessory, "coarse");
+      const sameSpots = (parts: readonly FigurePart[]) => parts.map(({ joint, colour, position, scale }) => ({ joint, colour, position, scale }));
+      expect(sameSpots(coarse)).toEqual(sameSpots(full));
+      coarse.forEach((part, i) => {
+        part.geometry.computeBoundingBox();
+        full[i].geometry.computeBoundingBox();
+        const size = (box: Box3 | null) => box!.getSize(new Vector3());
+        // A coarser cut of a round part is a little smaller across, never larger.
+        expect(size(part.geometry.boundingBox).y, `${accessory} part ${i}`).toBeCloseTo(size(full[i].geometry.boundingBox).y, 2);
+      });
+      const { ranges } = figureGeometry({ ...look, headShape, accessory }, false);
+      expect(ranges.coarse.start).toBe(ranges.full.count);
+      expect(ranges.coarse.count, accessory).toBeLessThan(ranges.full.count * 0.75);
+    }
   });
 });

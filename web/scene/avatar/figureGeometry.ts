@@ -20,19 +20,34 @@ export interface FigurePart {
   scale?: Triple;
 }
 
-const side = { left: 1, right: -1 } as const;
+/**
+ * How finely the round parts are cut. "full" is the figure as it is meant to
+ * be seen. "coarse" cuts the small parts (limbs, hands, eyes, accessories)
+ * and the torso's rounding more coarsely, for a figure only a few pixels
+ * tall, where the difference stays under a pixel. Heads keep their cut in
+ * both.
+ */
+export type Detail = "full" | "coarse";
 
-function arm(which: keyof typeof side): FigurePart[] {
+const segments = {
+  full: { torsoRounding: 2, limbCap: 3, limbAround: 8, hand: [8, 6], eye: [8, 6], ring: [5, 14], band: [5, 16], dome: [12, 6], crown: 12 },
+  coarse: { torsoRounding: 1, limbCap: 1, limbAround: 6, hand: [6, 4], eye: [4, 3], ring: [3, 8], band: [3, 10], dome: [8, 4], crown: 8 },
+} as const;
+
+type Side = "left" | "right";
+
+function arm(which: Side, detail: Detail): FigurePart[] {
   const shoulder = which === "left" ? "leftShoulder" : "rightShoulder";
   const elbow = which === "left" ? "leftElbow" : "rightElbow";
+  const { limbCap, limbAround, hand } = segments[detail];
   return [
-    { geometry: capsule(0.042, 0.1, 3, 8), joint: shoulder, colour: "body", position: [0, -0.07, 0] },
-    { geometry: capsule(0.037, 0.07, 3, 8), joint: elbow, colour: "body", position: [0, -0.055, 0] },
-    { geometry: sphere(0.045, 8, 6), joint: elbow, colour: "skin", position: [0, -0.14, 0] },
+    { geometry: capsule(0.042, 0.1, limbCap, limbAround), joint: shoulder, colour: "body", position: [0, -0.07, 0] },
+    { geometry: capsule(0.037, 0.07, limbCap, limbAround), joint: elbow, colour: "body", position: [0, -0.055, 0] },
+    { geometry: sphere(0.045, hand[0], hand[1]), joint: elbow, colour: "skin", position: [0, -0.14, 0] },
   ];
 }
 
-function leg(which: keyof typeof side): FigurePart[] {
+function leg(which: Side): FigurePart[] {
   const [hip, shin, foot] =
     which === "left" ? (["leftHip", "leftShin", "leftFoot"] as const) : (["rightHip", "rightShin", "rightFoot"] as const);
   return [
@@ -57,34 +72,35 @@ export function headPart(shape: string): FigurePart {
 }
 
 /** The accessory in the neck joint's space, fitted to the head; an unknown accessory has no parts. */
-export function accessoryParts(accessory: string, spec: HeadSpec): FigurePart[] {
+export function accessoryParts(accessory: string, spec: HeadSpec, detail: Detail = "full"): FigurePart[] {
+  const { ring, band, dome: domeCut, crown } = segments[detail];
   const onNeck = (geometry: BufferGeometry, position: Triple, scale?: Triple): FigurePart => ({ geometry, joint: "neck", colour: "accent", position, scale });
   switch (accessory) {
     case "cap": {
       const crownHeight = spec.topY + 0.015 - spec.capY;
       return [
-        onNeck(cylinder(spec.capRTop, spec.capR, crownHeight, 12), [0, spec.capY + crownHeight / 2, 0]),
+        onNeck(cylinder(spec.capRTop, spec.capR, crownHeight, crown), [0, spec.capY + crownHeight / 2, 0]),
         onNeck(box(spec.capR * 1.15, 0.025, 0.17), [0, spec.capY + 0.012, spec.capR + 0.05]),
       ];
     }
     case "glasses":
       return [
-        onNeck(torus(0.058, 0.011, 5, 14), [0.085, spec.eyeY, spec.eyeZ + 0.03]),
-        onNeck(torus(0.058, 0.011, 5, 14), [-0.085, spec.eyeY, spec.eyeZ + 0.03]),
+        onNeck(torus(0.058, 0.011, ring[0], ring[1]), [0.085, spec.eyeY, spec.eyeZ + 0.03]),
+        onNeck(torus(0.058, 0.011, ring[0], ring[1]), [-0.085, spec.eyeY, spec.eyeZ + 0.03]),
         onNeck(box(0.06, 0.016, 0.016), [0, spec.eyeY + 0.01, spec.eyeZ + 0.03]),
       ];
     case "headphones": {
       const r = spec.halfW + 0.035;
       return [
-        onNeck(torus(r, 0.022, 5, 16, Math.PI), [0, spec.centerY, 0], [1, (spec.topY - spec.centerY + 0.035) / r, 1]),
+        onNeck(torus(r, 0.022, band[0], band[1], Math.PI), [0, spec.centerY, 0], [1, (spec.topY - spec.centerY + 0.035) / r, 1]),
         onNeck(box(0.065, 0.14, 0.13), [spec.halfW + 0.025, spec.centerY, 0]),
         onNeck(box(0.065, 0.14, 0.13), [-(spec.halfW + 0.025), spec.centerY, 0]),
       ];
     }
     case "beanie":
       return [
-        onNeck(dome(spec.beanieR, 12, 6), [0, spec.beanieY, 0], [1, spec.beanieSY, 1]),
-        onNeck(cylinder(spec.beanieR + 0.012, spec.beanieR + 0.012, 0.06, 12), [0, spec.beanieY + 0.02, 0]),
+        onNeck(dome(spec.beanieR, domeCut[0], domeCut[1]), [0, spec.beanieY, 0], [1, spec.beanieSY, 1]),
+        onNeck(cylinder(spec.beanieR + 0.012, spec.beanieR + 0.012, 0.06, crown), [0, spec.beanieY + 0.02, 0]),
       ];
     default:
       return [];
@@ -97,19 +113,20 @@ export function accessoryParts(accessory: string, spec: HeadSpec): FigurePart[] 
  * from the front and its left, as the building's camera sees a seated agent,
  * lays nearer parts over farther ones.
  */
-export function figureParts(headShape: string, accessory: string): FigurePart[] {
+export function figureParts(headShape: string, accessory: string, detail: Detail = "full"): FigurePart[] {
   const spec = headSpecs[headShapeOf(headShape)];
+  const { eye, torsoRounding } = segments[detail];
   return [
-    ...arm("right"),
-    { geometry: roundedBox(0.34, 0.36, 0.24, 0.05), joint: "spine", colour: "body", position: [0, 0.18, 0] },
+    ...arm("right", detail),
+    { geometry: roundedBox(0.34, 0.36, 0.24, 0.05, torsoRounding), joint: "spine", colour: "body", position: [0, 0.18, 0] },
     { geometry: cylinder(0.06, 0.07, 0.06, 8), joint: "neck", colour: "skin", position: [0, 0.02, 0] },
     headPart(headShape),
     ...leg("right"),
     ...leg("left"),
-    ...arm("left"),
-    { geometry: sphere(0.028, 8, 6), joint: "neck", colour: "eyes", position: [0.085, spec.eyeY, spec.eyeZ] },
-    { geometry: sphere(0.028, 8, 6), joint: "neck", colour: "eyes", position: [-0.085, spec.eyeY, spec.eyeZ] },
-    ...accessoryParts(accessory, spec),
+    ...arm("left", detail),
+    { geometry: sphere(0.028, eye[0], eye[1]), joint: "neck", colour: "eyes", position: [0.085, spec.eyeY, spec.eyeZ] },
+    { geometry: sphere(0.028, eye[0], eye[1]), joint: "neck", colour: "eyes", position: [-0.085, spec.eyeY, spec.eyeZ] },
+    ...accessoryParts(accessory, spec, detail),
   ];
 }
 
@@ -119,33 +136,20 @@ export function figureColours(look: Look): Record<ColourSlot, string> {
 
 const white: Triple = [1, 1, 1];
 
-function place(joint: JointName): [number, number, number] {
-  const [x, y, z] = restPlaces[joint];
-  return [x, y, z];
-}
+
 
 function linear(colour: string): Triple {
   const { r, g, b } = new Color(colour);
   return [r, g, b];
 }
 
-/**
- * The whole figure in its rest pose as one skinned geometry: each part moved
- * to its joint's rest place, bound to that joint alone, and coloured from the
- * look. A ghost's parts are all white, so that its grey material alone
- * colours it.
- */
-export function figureGeometry(look: Look, ghost: boolean): BufferGeometry {
-  const colours = figureColours(look);
-  const pieces: PlacedPiece[] = figureParts(look.headShape, look.accessory).map((one) => {
-    const local = new Matrix4().compose(
-      new Vector3(...one.position),
-      new Quaternion(),
-      new Vector3(...(one.scale ?? [1, 1, 1])),
-    );
+function placedPieces(parts: readonly FigurePart[], colours: Record<ColourSlot, string>, ghost: boolean): PlacedPiece[] {
+  return parts.map((one) => {
+    const [x, y, z] = restPlaces[one.joint];
+    const local = new Matrix4().compose(new Vector3(...one.position), new Quaternion(), new Vector3(...(one.scale ?? [1, 1, 1])));
     return {
       geometry: one.geometry,
-      matrix: new Matrix4().makeTranslation(...place(one.joint)).multiply(local),
+      matrix: new Matrix4().makeTranslation(x, y, z).multiply(local),
       constants: {
         color: ghost ? white : linear(colours[one.colour]),
         skinIndex: [jointIndex[one.joint], 0, 0, 0],
@@ -153,5 +157,29 @@ export function figureGeometry(look: Look, ghost: boolean): BufferGeometry {
       },
     };
   });
-  return mergePieces(pieces);
+}
+
+/** A figure's geometry: the full figure first, then the coarse one, each a range of the index to draw. */
+export interface FigureGeometry {
+  geometry: BufferGeometry;
+  ranges: Record<Detail, { start: number; count: number }>;
+}
+
+/**
+ * The whole figure in its rest pose as one skinned geometry, at both levels
+ * of detail: each part moved to its joint's rest place, bound to that joint
+ * alone, and coloured from the look. A ghost's parts are all white, so that
+ * its grey material alone colours it.
+ */
+export function figureGeometry(look: Look, ghost: boolean): FigureGeometry {
+  const colours = figureColours(look);
+  const full = placedPieces(figureParts(look.headShape, look.accessory, "full"), colours, ghost);
+  const coarse = placedPieces(figureParts(look.headShape, look.accessory, "coarse"), colours, ghost);
+  const indexCount = (pieces: readonly PlacedPiece[]) =>
+    pieces.reduce((sum, piece) => sum + (piece.geometry.index ?? piece.geometry.getAttribute("position")).count, 0);
+  const fullCount = indexCount(full);
+  return {
+    geometry: mergePieces([...full, ...coarse]),
+    ranges: { full: { start: 0, count: fullCount }, coarse: { start: fullCount, count: indexCount(coarse) } },
+  };
 }

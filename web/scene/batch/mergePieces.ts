@@ -9,12 +9,15 @@ export interface PlacedPiece {
 }
 
 function prepare(piece: PlacedPiece): BufferGeometry {
-  const source = piece.geometry.index ? piece.geometry.toNonIndexed() : piece.geometry;
+  const source = piece.geometry;
   const copy = new BufferGeometry();
   copy.setAttribute("position", source.getAttribute("position").clone());
   copy.setAttribute("normal", source.getAttribute("normal").clone());
-  copy.applyMatrix4(piece.matrix);
   const count = copy.getAttribute("position").count;
+  // Shapes drawn without an index get the plain one, so that all merge
+  // indexed and shared corners are shaded once, not once per triangle.
+  copy.setIndex(source.index ? source.index.clone() : Array.from({ length: count }, (_, i) => i));
+  copy.applyMatrix4(piece.matrix);
   for (const [name, value] of Object.entries(piece.constants ?? {})) {
     const array = new Float32Array(count * value.length);
     for (let i = 0; i < count; i++) array.set(value, i * value.length);

@@ -23,9 +23,10 @@ describe("batchParts", () => {
       { color: "#AA0000", cast: true, receive: true, opacity: undefined },
       { color: "#AA0000", cast: true, receive: false, opacity: 0.5 },
     ]);
-    // Two unit boxes, 36 corners each once unindexed, spanning x -0.5..4.5.
+    // Two unit boxes of 24 corners each, spanning x -0.5..4.5.
     const [red] = batches;
-    expect(red.geometry.getAttribute("position").count).toBe(72);
+    expect(red.geometry.getAttribute("position").count).toBe(48);
+    expect(red.geometry.index?.count).toBe(72);
     const extent = bounds(red.geometry);
     expect(extent.min.x).toBeCloseTo(-0.5, 6);
     expect(extent.max.x).toBeCloseTo(4.5, 6);
