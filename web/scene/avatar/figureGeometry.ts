@@ -1,6 +1,6 @@
 import { Color, Matrix4, Quaternion, Vector3, type BufferGeometry } from "three";
 import type { Look } from "../../core/records";
-import { mergePieces, type PlacedPiece } from "../batch/mergePieces";
+import { mergePieces, type PlacedPiece } from "../mergePieces";
 import { box, capsule, cylinder, dome, roundedBox, sphere, torus } from "../geometries";
 import { palette } from "../palette";
 import { jointIndex, restPlaces, type JointName } from "./figureRig";
@@ -59,7 +59,7 @@ function leg(which: Side): FigurePart[] {
 }
 
 /** The head above the neck joint: its bottom on the joint, its top at the shape's `topY`. */
-export function headPart(shape: string): FigurePart {
+function headPart(shape: string): FigurePart {
   const drawn = headShapeOf(shape);
   const spec = headSpecs[drawn];
   const geometry =
@@ -72,7 +72,7 @@ export function headPart(shape: string): FigurePart {
 }
 
 /** The accessory in the neck joint's space, fitted to the head; an unknown accessory has no parts. */
-export function accessoryParts(accessory: string, spec: HeadSpec, detail: Detail = "full"): FigurePart[] {
+function accessoryParts(accessory: string, spec: HeadSpec, detail: Detail): FigurePart[] {
   const { ring, band, dome: domeCut, crown } = segments[detail];
   const onNeck = (geometry: BufferGeometry, position: Triple, scale?: Triple): FigurePart => ({ geometry, joint: "neck", colour: "accent", position, scale });
   switch (accessory) {
@@ -130,13 +130,11 @@ export function figureParts(headShape: string, accessory: string, detail: Detail
   ];
 }
 
-export function figureColours(look: Look): Record<ColourSlot, string> {
+function figureColours(look: Look): Record<ColourSlot, string> {
   return { skin: look.skinTone, body: look.bodyColor, accent: look.accent, pants: palette.metal, shoes: palette.dark, eyes: palette.dark };
 }
 
 const white: Triple = [1, 1, 1];
-
-
 
 function linear(colour: string): Triple {
   const { r, g, b } = new Color(colour);

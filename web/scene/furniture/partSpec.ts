@@ -1,6 +1,6 @@
 import { Euler, Matrix4, Quaternion, Vector3, type BufferGeometry } from "three";
 import { materialKey, type MaterialExtras } from "../materials";
-import { mergePieces } from "../batch/mergePieces";
+import { mergePieces } from "../mergePieces";
 
 type Triple = readonly [number, number, number];
 
