@@ -14,6 +14,7 @@ import type { Page } from "playwright-core";
 import { launchChromium } from "../tests/e2e/support/browser";
 import { buildHarness } from "../tests/e2e/support/harnessBuild";
 import { distDir } from "../tests/e2e/support/paths";
+import { screenPoint } from "../tests/e2e/support/scene";
 import { serveDirectory } from "../tests/e2e/support/staticServer";
 
 const viewport = { width: 1440, height: 900 };
@@ -112,13 +113,14 @@ const lobbyShown = (page: Page) =>
   page.evaluate(() => (window as unknown as { __niralScene: { scene: { getObjectByName(n: string): { visible: boolean } | undefined } } }).__niralScene.scene.getObjectByName("lobby")?.visible ?? false);
 
 /**
- * Double-clicks the middle of the building, as a user enters a floor. At a
- * few frames per second a double click now and then does not take; a user
- * then clicks again, and so does this.
+ * Double-clicks the open floor at the front of a middle storey, as a user
+ * enters a floor. The spot holds no figure: a click on a figure would select
+ * its agent and open the side panel instead.
  */
 async function enterMiddleFloor(page: Page): Promise<boolean> {
-  for (let attempt = 0; attempt < 4; attempt++) {
-    await page.mouse.dblclick(viewport.width / 2, viewport.height / 2);
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const spot = await screenPoint(page, "floor:perf-3", { x: 3, z: 3 });
+    await page.mouse.dblclick(spot.x, spot.y);
     await page.waitForTimeout(1_500);
     if (!(await lobbyShown(page))) return true;
   }
