@@ -1,5 +1,5 @@
 import { Html } from "@react-three/drei";
-import { useFrame, type ThreeEvent } from "@react-three/fiber";
+import { useFrame } from "@react-three/fiber";
 import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Group } from "three";
 import { useShallow } from "zustand/react/shallow";
@@ -9,9 +9,10 @@ import { appStore, useAppStore } from "../../core/store";
 import { AvatarFigure, type PoseSource } from "../avatar/AvatarFigure";
 import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
 import { chooseBadge } from "./badges";
-import { hitAreaGeometry, hitAreaMaterial, setPageCursor } from "./hitArea";
+import { hitAreaGeometry, hitAreaMaterial } from "./hitArea";
 import { newestAgentMessage } from "./latestMessages";
 import { SelectionRing } from "./SelectionRing";
+import { useFigurePointer } from "./useFigurePointer";
 import { motion as timing, spotPosition, stateToPose } from "./spots";
 import { StatusBadge } from "./StatusBadge";
 import { useFresh } from "./useFresh";
@@ -64,7 +65,9 @@ export const AgentActor = memo(function AgentActor({ agent, overlays = true }: {
   const poseSource = useRef<PoseSource>({ current: inputs.arriving ? "standing" : stateToPose(agent.state) }).current;
   const [seated, setSeated] = useState(!inputs.arriving);
   const seatedRef = useRef(seated);
-  const [hovered, setHovered] = useState(false);
+  const { hovered, onClick, onPointerOver, onPointerOut } = useFigurePointer(overlays, () =>
+    appStore.getState().selectAgent(agent.id),
+  );
 
   useLayoutEffect(() => {
     const { markArrived, clearVisit } = appStore.getState();
@@ -85,8 +88,6 @@ export const AgentActor = memo(function AgentActor({ agent, overlays = true }: {
   useEffect(() => {
     motion.current?.update({ state, status, deskIndex, visitDesk, arriving });
   }, [state, status, deskIndex, visitDesk, arriving]);
-
-  useEffect(() => () => setPageCursor(false), []);
 
   useFrame((_, delta) => {
     const actor = motion.current;
@@ -113,27 +114,6 @@ export const AgentActor = memo(function AgentActor({ agent, overlays = true }: {
 
   const highlighted = overlays && (cues.selected || hovered);
   const labelBase = seated ? 1.38 : 1.62;
-
-  const onClick = (event: ThreeEvent<MouseEvent>) => {
-    event.stopPropagation();
-    appStore.getState().selectAgent(agent.id);
-  };
-  const onPointerOver = (event: ThreeEvent<PointerEvent>) => {
-    event.stopPropagation();
-    setHovered(true);
-    setPageCursor(true);
-  };
-  const onPointerOut = () => {
-    setHovered(false);
-    setPageCursor(false);
-  };
-
-  useEffect(() => {
-    if (!overlays && hovered) {
-      setHovered(false);
-      setPageCursor(false);
-    }
-  }, [overlays, hovered]);
 
   return (
     <group ref={group} name={`agent:${agent.id}`} position={[initialSpot.x, 0, initialSpot.z]}>

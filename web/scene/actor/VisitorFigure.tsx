@@ -1,6 +1,5 @@
 import { Html } from "@react-three/drei";
-import type { ThreeEvent } from "@react-three/fiber";
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { folderName } from "../../core/format";
 import type { Look, Visitor } from "../../core/records";
@@ -8,8 +7,9 @@ import { appStore, useAppStore } from "../../core/store";
 import { AvatarFigure } from "../avatar/AvatarFigure";
 import { ghostGrey } from "../materials";
 import { toolIcon } from "./badges";
-import { hitAreaGeometry, hitAreaMaterial, setPageCursor } from "./hitArea";
+import { hitAreaGeometry, hitAreaMaterial } from "./hitArea";
 import { SelectionRing } from "./SelectionRing";
+import { useFigurePointer } from "./useFigurePointer";
 import { motion as timing, visitorSpot } from "./spots";
 import { StatusBadge } from "./StatusBadge";
 import { useFresh } from "./useFresh";
@@ -24,7 +24,9 @@ export const VisitorFigure = memo(function VisitorFigure({ visitor, index, overl
       tool: Object.hasOwn(state.toolFlash, visitor.id) ? state.toolFlash[visitor.id] : undefined,
     })),
   );
-  const [hovered, setHovered] = useState(false);
+  const { hovered, onClick, onPointerOver, onPointerOut } = useFigurePointer(overlays, () =>
+    appStore.getState().selectVisitor(visitor.id),
+  );
   const toolFresh = useFresh(tool?.ts, timing.toolBadgeMs);
   const look = useMemo<Look>(
     () => ({ bodyColor: ghostGrey, skinTone: ghostGrey, accent: ghostGrey, accessory: "none", headShape: visitorHeadShape(visitor.id) }),
@@ -32,28 +34,6 @@ export const VisitorFigure = memo(function VisitorFigure({ visitor, index, overl
   );
   const spot = visitorSpot(index);
   const highlighted = overlays && (selected || hovered);
-
-  useEffect(() => () => setPageCursor(false), []);
-  useEffect(() => {
-    if (!overlays && hovered) {
-      setHovered(false);
-      setPageCursor(false);
-    }
-  }, [overlays, hovered]);
-
-  const onClick = (event: ThreeEvent<MouseEvent>) => {
-    event.stopPropagation();
-    appStore.getState().selectVisitor(visitor.id);
-  };
-  const onPointerOver = (event: ThreeEvent<PointerEvent>) => {
-    event.stopPropagation();
-    setHovered(true);
-    setPageCursor(true);
-  };
-  const onPointerOut = () => {
-    setHovered(false);
-    setPageCursor(false);
-  };
 
   return (
     <group name={`visitor:${visitor.id}`} position={[spot.x, 0, spot.z]} rotation={[0, Math.PI / 4, 0]}>
