@@ -12,6 +12,7 @@
 #include "platform/app_internal.h"
 #include "platform/app_paths.h"
 #include "platform/bridge_protocol.h"
+#include "platform/page_address.h"
 #include "platform/permissions.h"
 
 namespace niral::platform {
@@ -151,8 +152,11 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     return;
   }
   const std::string& name = request->command;
-  if (auto allowed =
-          check_command_call(context.permissions, name, from.label(), from.page_is_local());
+  // Judged by the frame that sent the call: only the application's own
+  // top-level document is ever granted anything.
+  const bool trusted_sender =
+      request->from_top_frame && from.page_is_local() && is_local_page(request->frame_address);
+  if (auto allowed = check_command_call(context.permissions, name, from.label(), trusted_sender);
       !allowed) {
     reply.reject(allowed.error().message);
     return;
@@ -162,7 +166,7 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     reply.reject("Command " + name + " is not implemented");
     return;
   }
-  CommandCall call{name, from.label(), std::move(request->args), *app};
+  CommandCall call{name, from.label(), std::move(request->page), std::move(request->args), *app};
   if (found->second.thread == CommandThread::Main) {
     settle(reply, run_guarded(found->second.run, call));
     return;

@@ -21,7 +21,8 @@ namespace niral::platform {
 class ChannelSink {
  public:
   explicit ChannelSink(App& app) : app_(&app) {}
-  void deliver(const std::string& label, long long id, const nlohmann::json& payload);
+  void deliver(const std::string& label, const std::string& page, long long id,
+               const nlohmann::json& payload);
   void detach();
 
  private:
