@@ -88,11 +88,11 @@ void set_default_icon(const RgbaIcon& icon) {
   gtk_window_set_default_icon(image.get());
 }
 
-void start_again(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
+// `executable` is where the program was found when it started: an update may
+// have replaced that file since, and /proc/self/exe then names a deleted one.
+void start_again(const std::filesystem::path& executable,
+                 const std::vector<std::string>& arguments) {
+  if (arguments.empty() || executable.empty()) return;
   std::vector<char*> argv;
   std::string program = executable.string();
   std::vector<std::string> copies = arguments;
@@ -226,6 +226,7 @@ std::shared_ptr<ChannelSink> App::channel_sink() const { return impl_->channels;
 const ApplicationContext& App::context() const { return impl_->context; }
 std::filesystem::path App::app_data_dir() const { return impl_->data_dir; }
 std::filesystem::path App::resource_dir() const { return impl_->resource_dir; }
+std::filesystem::path App::executable() const { return impl_->executable; }
 
 Result<Window*> App::create_window(const WindowConfig& config) {
   if (config.label.empty()) return make_error("a window needs a label");
@@ -291,7 +292,7 @@ int App::run_until_exit(RunEventHandler on_event) {
 
 void App::run(RunEventHandler on_event) {
   const int code = run_until_exit(std::move(on_event));
-  if (impl_->restart_requested) start_again(impl_->arguments);
+  if (impl_->restart_requested) start_again(impl_->executable, impl_->arguments);
   // A worker may still wait on the network: the process ends without
   // waiting for it or running the libraries' exit-time destructors.
   std::fflush(nullptr);
@@ -325,6 +326,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   impl->setup = std::move(setup_);
   impl->arguments = process_arguments();
   impl->resource_dir = executable_dir().value_or(std::filesystem::current_path());
+  impl->executable = executable_path().value_or(std::filesystem::path());
   const auto data_dir = application_data_dir(impl->context.config.identifier,
                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return make_error("cannot find the application data folder (HOME is not set)");

@@ -57,6 +57,7 @@ struct App::Impl {
   std::vector<std::string> arguments;  // of this process, for a restart
   std::filesystem::path data_dir;
   std::filesystem::path resource_dir;
+  std::filesystem::path executable;
 
   GObjectPtr<WebKitWebContext> web_context;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;

@@ -27,11 +27,13 @@ struct ProbeRun {
 };
 
 // Runs the probe with HOME and the XDG folders inside `home`.
-ProbeRun run_probe(const fs::path& home, const std::string& arguments) {
+ProbeRun run_probe(const fs::path& home, const std::string& arguments,
+                   const std::string& program = NIRAL_DESKTOP_PROBE,
+                   const std::string& extra_environment = "") {
   const std::string command =
       "env HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
       "' XDG_CONFIG_HOME='" + (home / "config").string() + "' XDG_CACHE_HOME='" +
-      (home / "cache").string() + "' '" NIRAL_DESKTOP_PROBE "' " + arguments;
+      (home / "cache").string() + "' " + extra_environment + " '" + program + "' " + arguments;
   ProbeRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -218,6 +220,16 @@ TEST_F(DesktopTest, RestartStartsTheProgramAgainWithItsArguments) {
   EXPECT_EQ(run.report["run"], 2);
   EXPECT_EQ(run.report["arguments"], json::array({"restart", "uno", "dos tres"}));
   EXPECT_EQ(run.report["events"], json::array({"Ready", "Exit"}));
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(DesktopTest, RestartFindsTheProgramItStartedFromAfterAnUpdateReplacedTheFile) {
+  const fs::path program = home_ / "instalacion" / "niral";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(NIRAL_DESKTOP_PROBE, program);
+  const auto run = run_probe(home_, "restart", program.string(), "NIRAL_PROBE_REPLACE_SELF=1");
+  ASSERT_TRUE(run.report.is_object()) << "the restarted program printed no report";
+  EXPECT_EQ(run.report["run"], 2) << "the program at the same path started again";
   EXPECT_EQ(run.exit_code, 0);
 }
 

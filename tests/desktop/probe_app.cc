@@ -15,6 +15,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -537,6 +538,12 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(marker.parent_path());
         std::ofstream(marker) << "1";
         report["run"] = 1;
+        // As an update does: a new file takes the program's place.
+        if (std::getenv("NIRAL_PROBE_REPLACE_SELF") != nullptr) {
+          const std::filesystem::path self = running.executable();
+          std::filesystem::copy_file(self, self.string() + ".nuevo");
+          std::filesystem::rename(self.string() + ".nuevo", self);
+        }
         running.restart();
       } else {
         report["run"] = 2;
