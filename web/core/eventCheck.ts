@@ -32,7 +32,12 @@ const mapOf =
     isRecord(v) && Object.values(v).every(check);
 
 function shape(fields: Record<string, Check>): Check {
-  return (v) => isRecord(v) && Object.entries(fields).every(([name, check]) => check(v[name]));
+  const checks = Object.entries(fields);
+  return (v) => {
+    if (!isRecord(v)) return false;
+    for (const [name, check] of checks) if (!check(v[name])) return false;
+    return true;
+  };
 }
 
 const permission = oneOf("auto", "ask", "deny");
