@@ -1,8 +1,7 @@
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DialogRequest } from "./dialogs";
-import { eventProblem } from "./eventCheck";
-import type { BackendEvent } from "./events";
+import { acceptEvent } from "./eventCheck";
 import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
 import { setRoleLookup } from "./roles";
@@ -35,12 +34,8 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     ...initialStoreData(sound),
 
     applyEvent(event) {
-      const problem = eventProblem(event);
-      if (problem !== null) {
-        console.warn(`NIRAL: ignored an event (${problem})`);
-        return;
-      }
-      const valid = event as BackendEvent;
+      const valid = acceptEvent(event, "an event");
+      if (valid === null) return;
       let changes: Partial<StoreData>;
       try {
         changes = reduceEvent(get(), valid);
