@@ -356,3 +356,20 @@ export function acceptEvent(value: unknown, from: string): BackendEvent | null {
   }
   return value as BackendEvent;
 }
+
+/** The checks of the records the store holds, for code that must tell a well-formed record from another. */
+export const wellFormed = {
+  floor,
+  agent,
+  task,
+  approval,
+  message,
+  visitor,
+  role,
+  rosterEntry,
+  economyEntry,
+  economySettings,
+  quota,
+  setup,
+  claudeLogin,
+} as const satisfies Record<string, Check>;
