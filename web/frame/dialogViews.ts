@@ -1,5 +1,7 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { DailyReportDialog } from "../work/DailyReportDialog";
+import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
 
 export interface DialogViewProps {
@@ -14,4 +16,6 @@ export interface DialogViewProps {
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
   tasks: TaskBoard,
+  history: HistoryDialog,
+  report: DailyReportDialog,
 };
