@@ -1,5 +1,8 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { BackupsDialog } from "../desktop/BackupsDialog";
+import { TrashDialog } from "../desktop/TrashDialog";
+import { UndoDialog } from "../desktop/UndoDialog";
 import { DailyReportDialog } from "../work/DailyReportDialog";
 import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
@@ -18,4 +21,7 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   tasks: TaskBoard,
   history: HistoryDialog,
   report: DailyReportDialog,
+  undo: UndoDialog,
+  backups: BackupsDialog,
+  trash: TrashDialog,
 };
