@@ -1,5 +1,6 @@
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
+import { BalanceBadge } from "../manage/BalanceBadge";
 import { appStore, useAppStore } from "../core/store";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
@@ -51,6 +52,7 @@ export function TopBar() {
             </option>
           ))}
         </select>
+        {floor && <BalanceBadge account={floor.id} />}
       </div>
 
       <div className="top-group">
