@@ -1,6 +1,8 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
 import { EconomyDialog } from "../manage/EconomyDialog";
+import { ImportProjectDialog } from "../manage/ImportProjectDialog";
+import { RosterDialog } from "../manage/RosterDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -13,5 +15,7 @@ export interface DialogViewProps {
  * with the close button only.
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  roster: RosterDialog,
+  import: ImportProjectDialog,
   economy: EconomyDialog,
 };
