@@ -1,6 +1,7 @@
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
 import { QuotaChip } from "./QuotaChip";
@@ -51,6 +52,7 @@ export function TopBar() {
             </option>
           ))}
         </select>
+        {floorMode && floor && <FloorMenu floor={floor} />}
       </div>
 
       <div className="top-group">

@@ -1,5 +1,8 @@
-import type { ComponentType } from "react";
+import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { appStore } from "../core/store";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { NewFloorDialog } from "../manage/NewFloorDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -7,8 +10,14 @@ export interface DialogViewProps {
   onClose?: () => void;
 }
 
+const closeDialog = () => appStore.getState().openDialog(null);
+
 /**
  * The view of each dialog kind. A kind without a view shows its titled box
  * with the close button only.
  */
-export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {};
+export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
+  floorSettings: ({ request, onClose }) =>
+    createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+};
