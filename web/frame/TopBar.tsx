@@ -1,7 +1,8 @@
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
-import { BalanceBadge } from "../manage/BalanceBadge";
 import { appStore, useAppStore } from "../core/store";
+import { BalanceBadge } from "../manage/BalanceBadge";
+import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
 import { QuotaChip } from "./QuotaChip";
@@ -53,6 +54,7 @@ export function TopBar() {
           ))}
         </select>
         {floor && <BalanceBadge account={floor.id} />}
+        {floorMode && floor && <FloorMenu floor={floor} />}
       </div>
 
       <div className="top-group">

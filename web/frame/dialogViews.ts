@@ -1,7 +1,10 @@
-import type { ComponentType } from "react";
+import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { appStore } from "../core/store";
 import { EconomyDialog } from "../manage/EconomyDialog";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
+import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { RosterDialog } from "../manage/RosterDialog";
 
 export interface DialogViewProps {
@@ -10,11 +13,16 @@ export interface DialogViewProps {
   onClose?: () => void;
 }
 
+const closeDialog = () => appStore.getState().openDialog(null);
+
 /**
  * The view of each dialog kind. A kind without a view shows its titled box
  * with the close button only.
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
+  floorSettings: ({ request, onClose }) =>
+    createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
   roster: RosterDialog,
   import: ImportProjectDialog,
   economy: EconomyDialog,

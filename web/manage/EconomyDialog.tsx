@@ -12,6 +12,7 @@ import { accountBalance, accountName } from "./economyFigures";
 import { EconomySettingsForm } from "./EconomySettingsForm";
 import { LedgerTab } from "./LedgerTab";
 import { PayrollTab } from "./PayrollTab";
+import "./fields.css";
 import "./forms.css";
 import "./economy.css";
 

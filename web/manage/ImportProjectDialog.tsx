@@ -4,6 +4,7 @@ import { modelLabel } from "../core/format";
 import { backendCommands, backendQueries, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore } from "../core/store";
+import "./fields.css";
 import "./forms.css";
 import "./roster.css";
 
@@ -99,6 +100,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
         }}
       >
         <input
+          type="text"
           aria-label="Carpeta del proyecto"
           spellCheck={false}
           value={folder}
@@ -120,7 +122,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
             <div className="import-target">
               <label className="field">
                 <span className="field-label">Piso nuevo</span>
-                <input value={name} onChange={(event) => setName(event.target.value)} />
+                <input type="text" value={name} onChange={(event) => setName(event.target.value)} />
               </label>
               <div className="field">
                 <span className="field-label">Color</span>

@@ -9,6 +9,7 @@ import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { floorsTopDown } from "../frame/shownFloor";
+import "./fields.css";
 import "./forms.css";
 import "./roster.css";
 
