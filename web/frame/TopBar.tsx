@@ -1,6 +1,8 @@
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { BalanceBadge } from "../manage/BalanceBadge";
+import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
 import { QuotaChip } from "./QuotaChip";
@@ -51,6 +53,8 @@ export function TopBar() {
             </option>
           ))}
         </select>
+        {floor && <BalanceBadge account={floor.id} />}
+        {floorMode && floor && <FloorMenu floor={floor} />}
       </div>
 
       <div className="top-group">
