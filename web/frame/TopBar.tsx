@@ -3,6 +3,7 @@ import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
+import { SoundControl } from "../desktop/SoundControl";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
@@ -62,6 +63,7 @@ export function TopBar() {
         >
           Tareas
         </button>
+        <SoundControl />
         <MoreMenu floorId={floorMode ? floor?.id : undefined} />
         <button type="button" className="btn btn-main" onClick={() => openDialog({ kind: "createAgent", floorId: floor?.id })}>
           + Agente
