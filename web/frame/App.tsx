@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { notifyOnEvent } from "../desktop/notifications";
 import { soundEngine } from "../desktop/soundEngine";
 import { saveSoundSettings } from "../desktop/soundSettings";
 import { soundEventContext } from "../desktop/soundToggle";
@@ -22,7 +23,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
     const connection = connectBackend(
-      { onEvent: createEventRouter(appStore, [playSound]), onSource: setSource, onError: setNotice },
+      { onEvent: createEventRouter(appStore, [notifyOnEvent, playSound]), onSource: setSource, onError: setNotice },
       forceSimulator,
     );
     return () => connection.close();

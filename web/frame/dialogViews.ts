@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -11,4 +12,6 @@ export interface DialogViewProps {
  * The view of each dialog kind. A kind without a view shows its titled box
  * with the close button only.
  */
-export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {};
+export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  notifications: NotificationsDialog,
+};
