@@ -12,6 +12,7 @@ import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { RosterDialog } from "../manage/RosterDialog";
+import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -38,4 +39,5 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   roster: RosterDialog,
   import: ImportProjectDialog,
   economy: EconomyDialog,
+  notifications: NotificationsDialog,
 };
