@@ -3,6 +3,7 @@ import { useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Agent, Floor } from "../core/records";
 import { AgentActor } from "./actor/AgentActor";
+import { CoffeeClaims } from "./actor/coffeeClaims";
 import { createDimMemory, dimFloor } from "./dimFloor";
 import { litMonitors, workstationCount } from "./floorPlan";
 import { floorTint } from "./floorTint";
@@ -65,6 +66,7 @@ function stillParts(color: string, workstations: number): PartSpec[] {
 export function FloorView({ floor, agents = [], dim = 0, overlays = true, content, position, visible, onClick, onDoubleClick }: FloorViewProps) {
   const group = useRef<Group>(null);
   const memory = useMemo(createDimMemory, []);
+  const coffeeClaims = useMemo(() => new CoffeeClaims(), []);
   const dimTarget = useRef(dim);
   dimTarget.current = dim;
   useFrame((_, delta) => {
@@ -105,7 +107,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
       <MaterialScope>
         {room}
         {agents.map((agent) => (
-          <AgentActor key={agent.id} agent={agent} overlays={overlays} />
+          <AgentActor key={agent.id} agent={agent} overlays={overlays} coffeeClaims={coffeeClaims} />
         ))}
         {content}
       </MaterialScope>
