@@ -245,6 +245,34 @@ describe("actions", () => {
   });
 });
 
+describe("a selected floor that stops being shown", () => {
+  const snapshotWith = (floors: ReturnType<typeof makeFloor>[]) => ({ type: "snapshot", ts, snapshot: { floors, agents: [], messages: [], approvals: [] } });
+  const gone: [string, (store: ReturnType<typeof seeded>) => void][] = [
+    ["archived", (store) => store.getState().applyEvent({ type: "floor.archived", ts, floorId: "f2" })],
+    ["updated to archived", (store) => store.getState().applyEvent({ type: "floor.updated", ts, floor: makeFloor({ id: "f2", level: 2, status: "archived" }) })],
+    ["missing from a snapshot", (store) => store.getState().applyEvent(snapshotWith([makeFloor({ id: "f1" })]))],
+  ];
+
+  it.each(gone)("%s: the selection is dropped and a floor view of it returns to the cut view", (_, drop) => {
+    for (const mode of ["cut", "floor"] as const) {
+      const store = seeded();
+      store.getState().selectFloor("f2");
+      store.getState().setCameraMode(mode);
+      drop(store);
+      expect(store.getState()).toMatchObject({ selectedFloorId: null, cameraMode: "cut" });
+    }
+  });
+
+  it("keeps the selection and the view when another floor goes or the selected one changes", () => {
+    const store = seeded();
+    store.getState().enterFloor("f2");
+    store.getState().applyEvent({ type: "floor.archived", ts, floorId: "f1" });
+    store.getState().applyEvent({ type: "floor.updated", ts, floor: makeFloor({ id: "f2", level: 2, name: "Nuevo" }) });
+    store.getState().applyEvent(snapshotWith([makeFloor({ id: "f2", level: 2 })]));
+    expect(store.getState()).toMatchObject({ selectedFloorId: "f2", cameraMode: "floor" });
+  });
+});
+
 describe("role lookup", () => {
   it("follows role.updated and snapshots at once", () => {
     const store = seeded();

@@ -28,6 +28,20 @@ export interface AppActions {
 
 export type AppState = StoreData & AppActions;
 
+/**
+ * The selection and camera after an event: a selected floor that is no
+ * longer among the active ones (archived, gone from a snapshot) is dropped,
+ * and a floor view of it returns to the cut view, so nothing stays faded
+ * behind a floor that is not drawn.
+ */
+function keepSelectionShown(state: StoreData, changes: Partial<StoreData>): Partial<StoreData> {
+  if (changes.floors === undefined && changes.selectedFloorId === undefined) return changes;
+  const floors = changes.floors ?? state.floors;
+  const selected = changes.selectedFloorId !== undefined ? changes.selectedFloorId : state.selectedFloorId;
+  if (selected === null || (Object.hasOwn(floors, selected) && floors[selected].status === "active")) return changes;
+  return { ...changes, selectedFloorId: null, ...(state.cameraMode === "floor" ? { cameraMode: "cut" as const } : {}) };
+}
+
 /** A fresh store; the page uses the one `appStore`, tests make their own. */
 export function createAppStore(sound: SoundSettings = loadSoundSettings()): StoreApi<AppState> {
   return createStore<AppState>()((set, get) => ({
@@ -38,7 +52,7 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
       if (valid === null) return;
       let changes: Partial<StoreData>;
       try {
-        changes = reduceEvent(get(), valid);
+        changes = keepSelectionShown(get(), reduceEvent(get(), valid));
       } catch (error) {
         console.warn(`NIRAL: ignored an event that could not be applied (${valid.type})`, error);
         return;
