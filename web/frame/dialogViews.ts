@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
 import { BackupsDialog } from "../desktop/BackupsDialog";
 import { TrashDialog } from "../desktop/TrashDialog";
@@ -6,12 +6,21 @@ import { UndoDialog } from "../desktop/UndoDialog";
 import { DailyReportDialog } from "../work/DailyReportDialog";
 import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
+import { appStore } from "../core/store";
+import { EconomyDialog } from "../manage/EconomyDialog";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { ImportProjectDialog } from "../manage/ImportProjectDialog";
+import { NewFloorDialog } from "../manage/NewFloorDialog";
+import { RosterDialog } from "../manage/RosterDialog";
+import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
   /** Given to the views that close themselves, e.g. after saving. */
   onClose?: () => void;
 }
+
+const closeDialog = () => appStore.getState().openDialog(null);
 
 /**
  * The view of each dialog kind. A kind without a view shows its titled box
@@ -24,4 +33,11 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   undo: UndoDialog,
   backups: BackupsDialog,
   trash: TrashDialog,
+  createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
+  floorSettings: ({ request, onClose }) =>
+    createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+  roster: RosterDialog,
+  import: ImportProjectDialog,
+  economy: EconomyDialog,
+  notifications: NotificationsDialog,
 };
