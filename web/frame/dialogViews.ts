@@ -1,7 +1,11 @@
 import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
 import { appStore } from "../core/store";
+import { AgentEditor } from "../manage/AgentEditor";
+import { ApprovalsDialog } from "../manage/ApprovalsDialog";
+import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { MoveAgentDialog } from "../manage/MoveAgentDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
 
 export interface DialogViewProps {
@@ -20,4 +24,13 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
   floorSettings: ({ request, onClose }) =>
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+  createAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { initialFloorId: request.floorId, onClose: onClose ?? closeDialog }),
+  editAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  moveAgent: ({ request, onClose }) =>
+    createElement(MoveAgentDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  approvals: ApprovalsDialog,
+  archiveFloor: ({ request, onClose }) =>
+    createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
 };
