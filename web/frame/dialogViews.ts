@@ -7,6 +7,11 @@ import { DailyReportDialog } from "../work/DailyReportDialog";
 import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
 import { appStore } from "../core/store";
+import { AgentEditor } from "../manage/AgentEditor";
+import { ApprovalsDialog } from "../manage/ApprovalsDialog";
+import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { MoveAgentDialog } from "../manage/MoveAgentDialog";
 import { EconomyDialog } from "../manage/EconomyDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
@@ -36,6 +41,15 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
   floorSettings: ({ request, onClose }) =>
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+  createAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { initialFloorId: request.floorId, onClose: onClose ?? closeDialog }),
+  editAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  moveAgent: ({ request, onClose }) =>
+    createElement(MoveAgentDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  approvals: ApprovalsDialog,
+  archiveFloor: ({ request, onClose }) =>
+    createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
   roster: RosterDialog,
   import: ImportProjectDialog,
   economy: EconomyDialog,
