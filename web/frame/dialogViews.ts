@@ -5,6 +5,8 @@ import { EconomyDialog } from "../manage/EconomyDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
+import { NotebookDialog } from "../manage/NotebookDialog";
+import { RolesDialog } from "../manage/RolesDialog";
 import { RosterDialog } from "../manage/RosterDialog";
 
 export interface DialogViewProps {
@@ -25,5 +27,8 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
   roster: RosterDialog,
   import: ImportProjectDialog,
+  roles: RolesDialog,
   economy: EconomyDialog,
+  notebook: ({ request, onClose }) =>
+    createElement(NotebookDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
 };

@@ -6,6 +6,7 @@
 import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import { markFallback } from "./fallbacks";
 import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
@@ -47,13 +48,16 @@ export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
     <K extends QueryName>(name: K) =>
     (argument?: unknown): Promise<QueryAnswer<K>> => {
       const rule = queryRules[name];
-      return new Promise((resolve) => {
+      const asked: Promise<QueryAnswer<K>> = new Promise((resolve) => {
         const wireArgument = rule.takesArgument && argument !== undefined ? argument : null;
         socket.timeout(rule.timeoutMs).emit("query", name, wireArgument, (failure: Error | null, answer?: unknown) => {
           if (failure && rule.failureNotice) onError(rule.failureNotice);
-          resolve(queryOutcome(name, failure, answer));
+          const outcome = queryOutcome(name, failure, answer);
+          if (failure || (!isEmptyAnswer(name, answer) && !rule.fits(answer))) markFallback(asked);
+          resolve(outcome);
         });
       });
+      return asked;
     };
   return Object.fromEntries(queryNames.map((name) => [name, ask(name)])) as unknown as QuerySet;
 }
