@@ -5,6 +5,7 @@ import { BalanceBadge } from "../manage/BalanceBadge";
 import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
+import { SoundControl } from "../desktop/SoundControl";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
@@ -66,6 +67,7 @@ export function TopBar() {
         >
           Tareas
         </button>
+        <SoundControl />
         <MoreMenu floorId={floorMode ? floor?.id : undefined} />
         <button type="button" className="btn btn-main" onClick={() => openDialog({ kind: "createAgent", floorId: floor?.id })}>
           + Agente

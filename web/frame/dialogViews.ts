@@ -1,5 +1,11 @@
 import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { BackupsDialog } from "../desktop/BackupsDialog";
+import { TrashDialog } from "../desktop/TrashDialog";
+import { UndoDialog } from "../desktop/UndoDialog";
+import { DailyReportDialog } from "../work/DailyReportDialog";
+import { HistoryDialog } from "../work/HistoryDialog";
+import { TaskBoard } from "../work/TaskBoard";
 import { appStore } from "../core/store";
 import { EconomyDialog } from "../manage/EconomyDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
@@ -8,6 +14,7 @@ import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { NotebookDialog } from "../manage/NotebookDialog";
 import { RolesDialog } from "../manage/RolesDialog";
 import { RosterDialog } from "../manage/RosterDialog";
+import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -22,6 +29,12 @@ const closeDialog = () => appStore.getState().openDialog(null);
  * with the close button only.
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  tasks: TaskBoard,
+  history: HistoryDialog,
+  report: DailyReportDialog,
+  undo: UndoDialog,
+  backups: BackupsDialog,
+  trash: TrashDialog,
   createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
   floorSettings: ({ request, onClose }) =>
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
@@ -31,4 +44,5 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   economy: EconomyDialog,
   notebook: ({ request, onClose }) =>
     createElement(NotebookDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  notifications: NotificationsDialog,
 };

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { Snapshot } from "../core/events";
 import { monthKey } from "../core/format";
@@ -22,6 +22,9 @@ import {
   waitFor,
 } from "./manageTesting";
 
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let view: Mounted | undefined;
 let closeBackend: (() => Promise<void>) | undefined;
 

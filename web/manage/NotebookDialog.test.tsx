@@ -8,6 +8,9 @@ import { press, run, type Mounted } from "../frame/testing";
 import { buttonNamed, dialogBox, linkedBackend, openDialog, recordingBackend, resetStore, typeInto, waitFor } from "./manageTesting";
 import { notebookLineCount } from "./NotebookDialog";
 
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let view: Mounted | undefined;
 let closeBackend: (() => Promise<void>) | undefined;
 

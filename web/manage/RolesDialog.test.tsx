@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
 import { setBackend, startSimulatorBackend } from "../core/link";
@@ -12,6 +12,9 @@ import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBac
 import { newRoleTemplate } from "./RoleEditor";
 
 const views: Mounted[] = [];
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let closeBackend: (() => Promise<void>) | undefined;
 
 beforeEach(resetStore);

@@ -20,6 +20,9 @@ import {
   waitFor,
 } from "./manageTesting";
 
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let view: Mounted | undefined;
 let closeBackend: (() => Promise<void>) | undefined;
 

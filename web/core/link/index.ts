@@ -4,3 +4,4 @@ export { backendCommands, backendQueries, setBackend } from "./current";
 export { connectBackend } from "./connect";
 export { answeredByBackend } from "./fallbacks";
 export { startSimulatorBackend } from "./simulatorBackend";
+export { isUnreadAnswer } from "./queryTable";
