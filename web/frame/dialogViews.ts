@@ -10,6 +10,11 @@ import { appStore } from "../core/store";
 import { EconomyDialog } from "../manage/EconomyDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
+import { AgentEditor } from "../manage/AgentEditor";
+import { ApprovalsDialog } from "../manage/ApprovalsDialog";
+import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { MoveAgentDialog } from "../manage/MoveAgentDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { NotebookDialog } from "../manage/NotebookDialog";
 import { RolesDialog } from "../manage/RolesDialog";
@@ -45,4 +50,13 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   notebook: ({ request, onClose }) =>
     createElement(NotebookDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
   notifications: NotificationsDialog,
+  createAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { initialFloorId: request.floorId, onClose: onClose ?? closeDialog }),
+  editAgent: ({ request, onClose }) =>
+    createElement(AgentEditor, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  moveAgent: ({ request, onClose }) =>
+    createElement(MoveAgentDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  approvals: ApprovalsDialog,
+  archiveFloor: ({ request, onClose }) =>
+    createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
 };
