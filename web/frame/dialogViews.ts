@@ -8,7 +8,6 @@ import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
 import { appStore } from "../core/store";
 import { EconomyDialog } from "../manage/EconomyDialog";
-import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { AgentEditor } from "../manage/AgentEditor";
 import { ApprovalsDialog } from "../manage/ApprovalsDialog";

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
 import { setBackend, startSimulatorBackend } from "../core/link";
-import type { Role } from "../core/records";
+import type { Look, Role } from "../core/records";
 import { builtInRoles } from "../core/roles";
 import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor } from "../core/testFixtures";
@@ -12,6 +12,9 @@ import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBac
 import { newRoleTemplate } from "./RoleEditor";
 
 const views: Mounted[] = [];
+
+// The editor's turning figure needs WebGL; its role list is what matters here.
+vi.mock("./LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
 
 // Real sockets on a machine that may be busy: give each test room before calling it hung.
 vi.setConfig({ testTimeout: 30_000 });
@@ -216,5 +219,33 @@ describe("saving a role", () => {
       ["Acceso a red", "Automático/Preguntar/Denegar"],
       ["Fuera de la carpeta", "Preguntar/Denegar"],
     ]);
+  });
+
+  it("archives a role so that new agents are no longer offered it, while an agent that has it keeps it", async () => {
+    const backend = await linked(Object.values(builtInRoles));
+    run(() =>
+      appStore.setState((state) => ({
+        agents: { ...state.agents, a2: makeAgent({ id: "a2", floorId: "f1", name: "Sol", role: "support" }) },
+      })),
+    );
+    views.push(openDialog({ kind: "roles" }));
+    press(roleButton("Soporte"));
+    press(archivedBox()!.querySelector("input"));
+    press(saveButton());
+    await waitFor(() => backend.commands.length === 1, "the save");
+    backend.push(event({ type: "role.updated", role: (backend.commands[0].args as Role[])[0] }));
+    await waitFor(() => roleButton("Soporte") === null, "the archived role to leave the list");
+
+    const offeredRoles = () =>
+      [...(dialogBox()?.querySelectorAll<HTMLOptionElement>("option") ?? [])]
+        .map((option) => option.textContent)
+        .filter((text) => eightLabels.some((label) => text?.endsWith(label)));
+    run(() => appStore.getState().openDialog({ kind: "createAgent", floorId: "f1" }));
+    expect(offeredRoles()).not.toContain("🎧 Soporte");
+    expect(offeredRoles()).toHaveLength(7);
+    run(() => appStore.getState().openDialog({ kind: "editAgent", agentId: "a2" }));
+    expect(offeredRoles()).toContain("🎧 Soporte");
+    run(() => appStore.getState().openDialog({ kind: "editAgent", agentId: "a1" }));
+    expect(offeredRoles()).not.toContain("🎧 Soporte");
   });
 });
