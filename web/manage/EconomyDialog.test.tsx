@@ -265,6 +265,9 @@ describe("the ledger", () => {
         entry({ account: "f1", kind, amount: i % 2 ? -10 * (i + 1) : 10 * (i + 1), note: kind, ts: localTime(2026, 10, i + 1, 9) }),
       ),
       entry({ account: "f2", kind: "invoice", amount: 1, note: "otro piso" }),
+      // What the backend sent malformed is left out, not shown as "NaN".
+      { id: "bad", account: "f1", kind: "invoice", ts: localTime(2026, 10, 9) } as unknown as EconomyEntry,
+      "not an entry" as unknown as EconomyEntry,
     ]);
 
     expect([...select("Tipo")!.options].map((o) => o.textContent)).toEqual([
