@@ -7,6 +7,8 @@ import { DailyReportDialog } from "../work/DailyReportDialog";
 import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
 import { appStore } from "../core/store";
+import { EconomyDialog } from "../manage/EconomyDialog";
+import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { AgentEditor } from "../manage/AgentEditor";
 import { ApprovalsDialog } from "../manage/ApprovalsDialog";
 import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
@@ -16,6 +18,8 @@ import { EconomyDialog } from "../manage/EconomyDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
+import { NotebookDialog } from "../manage/NotebookDialog";
+import { RolesDialog } from "../manage/RolesDialog";
 import { RosterDialog } from "../manage/RosterDialog";
 import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
@@ -41,6 +45,13 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
   floorSettings: ({ request, onClose }) =>
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+  roster: RosterDialog,
+  import: ImportProjectDialog,
+  roles: RolesDialog,
+  economy: EconomyDialog,
+  notebook: ({ request, onClose }) =>
+    createElement(NotebookDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+  notifications: NotificationsDialog,
   createAgent: ({ request, onClose }) =>
     createElement(AgentEditor, { initialFloorId: request.floorId, onClose: onClose ?? closeDialog }),
   editAgent: ({ request, onClose }) =>
