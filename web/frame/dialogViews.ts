@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
 import { NotificationsDialog } from "../desktop/NotificationsDialog";
+import { SetupWizard } from "../desktop/SetupWizard";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -14,4 +15,5 @@ export interface DialogViewProps {
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
   notifications: NotificationsDialog,
+  setup: SetupWizard,
 };
