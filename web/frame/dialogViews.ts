@@ -22,6 +22,7 @@ import { NotebookDialog } from "../manage/NotebookDialog";
 import { RolesDialog } from "../manage/RolesDialog";
 import { RosterDialog } from "../manage/RosterDialog";
 import { NotificationsDialog } from "../desktop/NotificationsDialog";
+import { SetupWizard } from "../desktop/SetupWizard";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -65,4 +66,5 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   import: ImportProjectDialog,
   economy: EconomyDialog,
   notifications: NotificationsDialog,
+  setup: SetupWizard,
 };
