@@ -7,6 +7,7 @@ import { AgentPanel } from "../work/AgentPanel";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
 import { createEventRouter } from "./routeEvent";
+import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
 
 /** The main view: the building with the top bar, panels, dialogs and notice over it. */
@@ -23,6 +24,8 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
     );
     return () => connection.close();
   }, [forceSimulator]);
+
+  useEffect(() => installKeyboardShortcuts(appStore.getState), []);
 
   useEffect(() => saveSoundSettings(sound), [sound]);
 

@@ -1,5 +1,7 @@
 import type { ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { SearchPalette } from "./SearchPalette";
+import { ShortcutsHelp } from "./ShortcutsHelp";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -11,4 +13,7 @@ export interface DialogViewProps {
  * The view of each dialog kind. A kind without a view shows its titled box
  * with the close button only.
  */
-export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {};
+export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  search: SearchPalette,
+  shortcuts: ShortcutsHelp,
+};
