@@ -169,7 +169,7 @@ describe("top bar layout", () => {
     expect(await page.isVisible(".approvals-button .wide-only")).toBe(wide);
     expect(await page.getAttribute(".brand", "title")).toBe(`NIRAL by Velkop · ${longName}`);
     // The quota chip is never cut: its whole text fits its box.
-    const quota = await page.$eval(".chip-quota", (chip) => ({ text: chip.textContent, cut: chip.scrollWidth > chip.clientWidth }));
+    const quota = await page.$eval(".chip-quota", (chip) => ({ text: (chip as HTMLElement).innerText, cut: chip.scrollWidth > chip.clientWidth }));
     expect(quota.cut).toBe(false);
     expect(quota.text).toMatch(wide ? /^cuota 87% · vuelve / : /^cuota 87%$/);
     if (wide) {

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, type RefObject } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 
 const focusableSelector = [
   "a[href]",
@@ -25,12 +25,20 @@ export function tabStops(box: HTMLElement): HTMLElement[] {
  * it before, when that element is still on the page.
  */
 export function useDialogFocus(box: RefObject<HTMLElement | null>, viewKey: string): void {
-  useLayoutEffect(() => {
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  // Read while the dialog is first drawn: by the time effects run, a view's
+  // field may already have taken the focus for itself.
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  const open = useRef(false);
+  useEffect(() => {
+    open.current = true;
     return () => {
-      if (opener?.isConnected) opener.focus();
+      open.current = false;
+      // After the commit: a development remount of the same box does not count as closing.
+      queueMicrotask(() => {
+        if (!open.current && opener?.isConnected) opener.focus();
+      });
     };
-  }, []);
+  }, [opener]);
 
   useEffect(() => {
     const element = box.current;
