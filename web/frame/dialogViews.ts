@@ -14,9 +14,6 @@ import { ApprovalsDialog } from "../manage/ApprovalsDialog";
 import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
 import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { MoveAgentDialog } from "../manage/MoveAgentDialog";
-import { EconomyDialog } from "../manage/EconomyDialog";
-import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
-import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { NotebookDialog } from "../manage/NotebookDialog";
 import { RolesDialog } from "../manage/RolesDialog";
@@ -62,9 +59,5 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   approvals: ApprovalsDialog,
   archiveFloor: ({ request, onClose }) =>
     createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
-  roster: RosterDialog,
-  import: ImportProjectDialog,
-  economy: EconomyDialog,
-  notifications: NotificationsDialog,
   setup: SetupWizard,
 };
