@@ -4,4 +4,3 @@ export { backendCommands, backendQueries, setBackend } from "./current";
 export { connectBackend } from "./connect";
 export { answeredByBackend } from "./fallbacks";
 export { startSimulatorBackend } from "./simulatorBackend";
-export { isUnreadAnswer } from "./queryTable";
