@@ -8,11 +8,12 @@ import { until } from "../../tests/backend/until";
 import { connectBackend, type BackendConnection } from "../core/link";
 import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
-import { makeFloor } from "../core/testFixtures";
+import { makeAgent, makeFloor } from "../core/testFixtures";
 import { mount, press, run, type Mounted } from "../frame/testing";
+import { AgentEditor } from "./AgentEditor";
 import { FloorSettingsDialog } from "./FloorSettingsDialog";
 import { NewFloorDialog } from "./NewFloorDialog";
-import { buttonNamed, field, typeInto } from "./testing";
+import { buttonNamed, choose, field, typeInto } from "./testing";
 
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let backend: TestBackend;
@@ -56,5 +57,43 @@ it("sends a new floor and a floor's changes with exactly their fields", async ()
   expect(backend.commands).toEqual([
     { name: "createFloor", args: [{ name: "Café Ñandú", color: "#1D9E75", rootPath: "C:\\dev\\cafe-nandu", importProject: false }] },
     { name: "updateFloor", args: ["f1", { color: "#378ADD", createFolder: true }] },
+  ]);
+});
+
+it("sends a new agent and an agent's profile with exactly their fields", async () => {
+  const lucia = makeAgent({ id: "a1", floorId: "f1", name: "Lucía", allowedPaths: ["C:\\dev\\tienda"], urgent: true, currentTaskId: "t1" });
+  run(() => appStore.setState({ agents: { a1: lucia } }));
+  view = mount(<AgentEditor initialFloorId="f1" onClose={() => undefined} />);
+  typeInto(field(view.container, "Nombre").querySelector("input"), " Tomás ");
+  choose(field(view.container, "Modelo").querySelector("select"), "ollama");
+  typeInto(field(view.container, "Carpeta permitida").querySelector("input"), "C:\\dev\\tienda;;  D:\\datos ");
+  submit("Crear agente");
+  view.unmount();
+
+  view = mount(<AgentEditor agentId="a1" onClose={() => undefined} />);
+  submit("Guardar cambios");
+  await until(() => backend.commands.length === 2, "both commands");
+
+  const { look, permissions, systemPrompt } = lucia;
+  expect(backend.commands).toEqual([
+    {
+      name: "createAgent",
+      args: [
+        {
+          floorId: "f1",
+          name: "Tomás",
+          role: "developer",
+          systemPrompt: expect.stringContaining("# Desarrollador"),
+          model: { provider: "ollama", model: "qwen2.5-coder:7b" },
+          allowedPaths: ["C:\\dev\\tienda", "D:\\datos"],
+          permissions: { readFiles: "auto", writeFiles: "auto", runCommands: "ask", network: "ask", outsideAllowedPaths: "deny" },
+          look: { bodyColor: "#4E7FC4", headShape: "box", skinTone: "#E3B48F", accessory: "beanie", accent: "#2C2C2A" },
+        },
+      ],
+    },
+    {
+      name: "updateAgent",
+      args: ["a1", { name: "Lucía", role: "developer", systemPrompt, model: { provider: "anthropic", model: "sonnet" }, allowedPaths: ["C:\\dev\\tienda"], permissions, look }],
+    },
   ]);
 });
