@@ -1,13 +1,18 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { notifyOnEvent } from "../desktop/notifications";
+import { soundEngine } from "../desktop/soundEngine";
 import { saveSoundSettings } from "../desktop/soundSettings";
+import { soundEventContext } from "../desktop/soundToggle";
 import { BuildingView } from "../scene/building/BuildingView";
 import { AgentPanel } from "../work/AgentPanel";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
-import { createEventRouter } from "./routeEvent";
+import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
 import { TopBar } from "./TopBar";
+
+const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
 
 /** The main view: the building with the top bar, panels, dialogs and notice over it. */
 export function App({ forceSimulator }: { forceSimulator: boolean }) {
@@ -18,13 +23,16 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
     const connection = connectBackend(
-      { onEvent: createEventRouter(appStore, []), onSource: setSource, onError: setNotice },
+      { onEvent: createEventRouter(appStore, [notifyOnEvent, playSound]), onSource: setSource, onError: setNotice },
       forceSimulator,
     );
     return () => connection.close();
   }, [forceSimulator]);
 
-  useEffect(() => saveSoundSettings(sound), [sound]);
+  useEffect(() => {
+    soundEngine.setSettings(sound);
+    saveSoundSettings(sound);
+  }, [sound]);
 
   return (
     <div className="app">

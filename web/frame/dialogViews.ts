@@ -1,12 +1,22 @@
 import { createElement, type ComponentType } from "react";
 import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { BackupsDialog } from "../desktop/BackupsDialog";
+import { TrashDialog } from "../desktop/TrashDialog";
+import { UndoDialog } from "../desktop/UndoDialog";
+import { DailyReportDialog } from "../work/DailyReportDialog";
+import { HistoryDialog } from "../work/HistoryDialog";
+import { TaskBoard } from "../work/TaskBoard";
 import { appStore } from "../core/store";
 import { AgentEditor } from "../manage/AgentEditor";
 import { ApprovalsDialog } from "../manage/ApprovalsDialog";
 import { ArchiveFloorDialog } from "../manage/ArchiveFloorDialog";
-import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
 import { MoveAgentDialog } from "../manage/MoveAgentDialog";
+import { EconomyDialog } from "../manage/EconomyDialog";
+import { FloorSettingsDialog } from "../manage/FloorSettingsDialog";
+import { ImportProjectDialog } from "../manage/ImportProjectDialog";
 import { NewFloorDialog } from "../manage/NewFloorDialog";
+import { RosterDialog } from "../manage/RosterDialog";
+import { NotificationsDialog } from "../desktop/NotificationsDialog";
 
 export interface DialogViewProps {
   request: DialogRequest;
@@ -21,6 +31,12 @@ const closeDialog = () => appStore.getState().openDialog(null);
  * with the close button only.
  */
 export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+  tasks: TaskBoard,
+  history: HistoryDialog,
+  report: DailyReportDialog,
+  undo: UndoDialog,
+  backups: BackupsDialog,
+  trash: TrashDialog,
   createFloor: ({ onClose }) => createElement(NewFloorDialog, { onClose: onClose ?? closeDialog }),
   floorSettings: ({ request, onClose }) =>
     createElement(FloorSettingsDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
@@ -33,4 +49,8 @@ export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewPro
   approvals: ApprovalsDialog,
   archiveFloor: ({ request, onClose }) =>
     createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
+  roster: RosterDialog,
+  import: ImportProjectDialog,
+  economy: EconomyDialog,
+  notifications: NotificationsDialog,
 };

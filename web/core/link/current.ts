@@ -4,7 +4,7 @@
 
 import { commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 let currentCommands: CommandSet | null = null;
 let currentQueries: QuerySet | null = null;
@@ -29,7 +29,7 @@ function forwardCommand(name: CommandName): AnyCommand {
 function forwardQuery<K extends QueryName>(name: K): AnyQuery {
   const rule = queryRules[name];
   return (...args) => {
-    if (!currentQueries) return Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
+    if (!currentQueries) return Promise.resolve<QueryAnswer<K>>(markUnread(rule.withoutBackend()));
     const query = currentQueries[name] as AnyQuery;
     return rule.takesArgument ? query(args[0]) : query();
   };

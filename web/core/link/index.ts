@@ -3,3 +3,4 @@ export { backendUrl, backendUrlFor, simulatorFallbackMs } from "./address";
 export { backendCommands, backendQueries, setBackend } from "./current";
 export { connectBackend } from "./connect";
 export { startSimulatorBackend } from "./simulatorBackend";
+export { isUnreadAnswer } from "./queryTable";

@@ -6,7 +6,7 @@
 import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { isEmptyAnswer, markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
 
@@ -33,11 +33,11 @@ export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet 
 /** The answer a query resolves with, given what the socket delivered. */
 function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
   const rule = queryRules[name];
-  if (failure) return rule.onFailure();
+  if (failure) return markUnread(rule.onFailure());
   if (isEmptyAnswer(name, answer)) return rule.onEmpty();
   if (!rule.fits(answer)) {
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
-    return rule.onEmpty();
+    return markUnread(rule.onEmpty());
   }
   return answer as QueryAnswer<K>;
 }
