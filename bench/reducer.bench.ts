@@ -128,8 +128,22 @@ function run(held: Held): Run {
 
 const format = (n: number) => Math.round(n).toLocaleString("en");
 
-console.log(`reducer: up to ${format(eventCount)} mixed events on ${floorCount} floors and ${agentCount} agents`);
-const runs = sizes.map(run);
+/** Each size runs this many times; the median run is printed, since the machines are noisy. */
+const repeats = 3;
+
+function medianRun(held: Held): Run {
+  const runs = Array.from({ length: repeats }, () => run(held)).sort((a, b) => a.perSecond - b.perSecond);
+  return runs[Math.floor(runs.length / 2)];
+}
+
+console.log(
+  `reducer: up to ${format(eventCount)} mixed events on ${floorCount} floors and ${agentCount} agents, median of ${repeats} runs`,
+);
+// A first run lets the engine compile the hot paths before anything is measured.
+run(sizes[0]);
+// Sizes named on the command line run alone (the empty store always runs, as the baseline).
+const asked = process.argv.slice(2);
+const runs = sizes.filter((held, i) => i === 0 || asked.length === 0 || asked.includes(held.name)).map(medianRun);
 const empty = runs[0].perSecond;
 for (const { held, applied, perSecond, seconds, peakHeapMiB } of runs) {
   const holding =

@@ -13,7 +13,7 @@
 export type KeyedMap<T> = Readonly<Record<string, T>>;
 
 /** From this many entries on, a changed map shares its entries with the version before it. */
-export const sharedFrom = 16;
+export const sharedFrom = 64;
 
 /** A new empty map without inherited keys. */
 export function emptyMap<T>(): Record<string, T> {

@@ -116,6 +116,14 @@ describe("the approvals button", () => {
     expect(appStore.getState().dialog).toEqual(dialog);
     expect(appStore.getState().cameraMode).toBe("cut");
   });
+
+  it("opens the list when the one pending approval names an agent the store does not hold", () => {
+    appStore.setState({ approvals: { p1: makeApproval({ id: "p1", agentId: "gone" }) } });
+    view = mount(<TopBar />);
+    press(q(".approvals-button"));
+    expect(appStore.getState().selectedAgentId).toBeNull();
+    expect(appStore.getState().dialog).toEqual({ kind: "approvals" });
+  });
 });
 
 describe("chips", () => {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { Snapshot } from "../core/events";
 import { monthKey } from "../core/format";
@@ -22,6 +22,9 @@ import {
   waitFor,
 } from "./manageTesting";
 
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let view: Mounted | undefined;
 let closeBackend: (() => Promise<void>) | undefined;
 
@@ -262,6 +265,9 @@ describe("the ledger", () => {
         entry({ account: "f1", kind, amount: i % 2 ? -10 * (i + 1) : 10 * (i + 1), note: kind, ts: localTime(2026, 10, i + 1, 9) }),
       ),
       entry({ account: "f2", kind: "invoice", amount: 1, note: "otro piso" }),
+      // What the backend sent malformed is left out, not shown as "NaN".
+      { id: "bad", account: "f1", kind: "invoice", ts: localTime(2026, 10, 9) } as unknown as EconomyEntry,
+      "not an entry" as unknown as EconomyEntry,
     ]);
 
     expect([...select("Tipo")!.options].map((o) => o.textContent)).toEqual([

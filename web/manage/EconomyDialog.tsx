@@ -8,7 +8,7 @@ import type { EconomyEntry } from "../core/records";
 import { useAppStore } from "../core/store";
 import { floorsTopDown } from "../frame/shownFloor";
 import { BalanceTab } from "./BalanceTab";
-import { accountBalance, accountName } from "./economyFigures";
+import { accountBalance, accountName, wellFormedEntries } from "./economyFigures";
 import { EconomySettingsForm } from "./EconomySettingsForm";
 import { LedgerTab } from "./LedgerTab";
 import { PayrollTab } from "./PayrollTab";
@@ -36,7 +36,7 @@ function useLedger(month: string, newEntries: number): EconomyEntry[] | null {
   useEffect(() => {
     let current = true;
     void backendQueries.ledger({ month }).then((answer) => {
-      if (current) setEntries(answer);
+      if (current) setEntries(wellFormedEntries(answer));
     });
     return () => {
       current = false;

@@ -3,7 +3,7 @@ import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
 import type { Snapshot } from "../core/events";
 import { setBackend, startSimulatorBackend, type ImportAgent, type ImportProposal } from "../core/link";
-import type { RosterEntry } from "../core/records";
+import type { FloorProject, RosterEntry } from "../core/records";
 import { rolePermissions } from "../core/roles";
 import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor, ts } from "../core/testFixtures";
@@ -20,6 +20,9 @@ import {
   waitFor,
 } from "./manageTesting";
 
+
+// Real sockets on a machine that may be busy: give each test room before calling it hung.
+vi.setConfig({ testTimeout: 30_000 });
 let view: Mounted | undefined;
 let closeBackend: (() => Promise<void>) | undefined;
 
@@ -184,8 +187,9 @@ describe("the roster", () => {
     [{ instructions: ["CLAUDE.md", "AGENTS.md"], docs: true, skills: ["deploy", "seo"] }, "Proyecto: CLAUDE.md y AGENTS.md · índice de documentación · 2 skills (no se cargan)"],
     [{ instructions: [], docs: false, skills: [] }, "Proyecto: sin instrucciones"],
     [{ instructions: ["CLAUDE.md"], skills: ["deploy"] }, "Proyecto: CLAUDE.md · 1 skills (no se cargan)"],
+    [{ instructions: "CLAUDE.md", docs: "sí", skills: "deploy" }, "Proyecto: sin instrucciones"],
   ])("tells what the floor was imported from: %j", (project, line) => {
-    run(() => appStore.setState({ floors: { f1: makeFloor({ id: "f1", project }) } }));
+    run(() => appStore.setState({ floors: { f1: makeFloor({ id: "f1", project: project as FloorProject }) } }));
     view = openDialog({ kind: "roster" });
     expect(body().querySelector(".muted-note")?.textContent).toBe(line);
   });

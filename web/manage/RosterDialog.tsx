@@ -24,11 +24,15 @@ function shownFloorOf(listed: readonly Floor[], chosenId: string | null, rootPat
   );
 }
 
+const textList = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
+
+/** What an import found in the floor's project; the record comes from the backend unchecked beyond being a record. */
 function projectLine(project: FloorProject): string {
-  const instructions = project.instructions ?? [];
+  const instructions = textList(project.instructions);
   let line = `Proyecto: ${instructions.length > 0 ? instructions.join(" y ") : "sin instrucciones"}`;
-  if (project.docs) line += " · índice de documentación";
-  const skills = project.skills?.length ?? 0;
+  if (project.docs === true) line += " · índice de documentación";
+  const skills = textList(project.skills).length;
   if (skills >= 1) line += ` · ${skills} skills (no se cargan)`;
   return line;
 }

@@ -34,6 +34,24 @@ export function accountName(
   return Object.hasOwn(floors, account) ? floors[account].name : account;
 }
 
+/** The entries of a ledger answer that can be shown and summed; the backend's others are left out. */
+export function wellFormedEntries(answer: readonly unknown[]): EconomyEntry[] {
+  return answer.filter((item): item is EconomyEntry => {
+    if (typeof item !== "object" || item === null) return false;
+    const entry = item as Record<string, unknown>;
+    return (
+      typeof entry.id === "string" &&
+      typeof entry.ts === "string" &&
+      typeof entry.account === "string" &&
+      typeof entry.kind === "string" &&
+      typeof entry.amount === "number" &&
+      Number.isFinite(entry.amount) &&
+      (entry.note === undefined || entry.note === null || typeof entry.note === "string") &&
+      (entry.agentId === undefined || entry.agentId === null || typeof entry.agentId === "string")
+    );
+  });
+}
+
 /** An account's cash now; 0 for an account that has none yet. */
 export function accountBalance(economy: Economy, account: string): number {
   return Object.hasOwn(economy.balances, account) ? economy.balances[account] : 0;

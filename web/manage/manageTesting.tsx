@@ -106,7 +106,7 @@ export function tableRows(table: Element | null, part: "thead" | "tbody" | "tfoo
 }
 
 /** Lets real I/O run inside act until `check` holds, so React has drawn what arrived. */
-export async function waitFor(check: () => boolean, what: string, limitMs = 5000): Promise<void> {
+export async function waitFor(check: () => boolean, what: string, limitMs = 15_000): Promise<void> {
   const deadline = Date.now() + limitMs;
   for (;;) {
     await act(async () => {

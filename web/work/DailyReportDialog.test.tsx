@@ -173,14 +173,16 @@ describe("the daily report dialog", () => {
     vi.useFakeTimers();
     open();
     await answerSet();
-    for (let i = 0; i < 40; i++) {
+    for (let i = 0; i < 25; i++) {
       run(() => appStore.getState().applyEvent(event({ type: "agent.state", agentId: "a1", state: i % 2 ? "working" : "thinking" })));
       act(() => vi.advanceTimersByTime(100));
     }
-    // 4 s of changes every 100 ms: one new set per second, not one per change.
-    expect(asked.length / 3).toBe(1 + 4);
+    // 2.5 s of changes every 100 ms: one new set per second, the last one after the latest change.
+    expect(asked.length / 3).toBe(1 + 2);
+    act(() => vi.advanceTimersByTime(reportFollowMs));
+    expect(asked.length / 3).toBe(1 + 3);
     act(() => vi.advanceTimersByTime(5000));
-    expect(asked.length / 3).toBe(1 + 4);
+    expect(asked.length / 3).toBe(1 + 3);
   });
 
   it("downloads the Markdown as niral-reporte-<day>.md and releases the link right after", async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { dayKey, formatUsd } from "../core/format";
 import { backendQueries, isUnreadAnswer } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
@@ -91,7 +91,7 @@ export function DailyReportDialog() {
   );
 
   const costNote = auth === "plan" ? planCostNote : apiCostNote;
-  const markdown = shown ? reportMarkdown(shown.report, costNote) : "";
+  const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote) : ""), [shown, costNote]);
   const complete = shown !== undefined && shown.unread.length === 0;
 
   const copy = () => {

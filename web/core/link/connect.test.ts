@@ -213,6 +213,20 @@ describe("the simulator fallback", () => {
     expect(seen.sources).toEqual(["sim"]);
   });
 
+  it("inside the shell waits for the backend the shell started, even one that listens only at 3 s", async () => {
+    const port = await freePort();
+    const seen = recordHandlers();
+    const shellProbe = () => Promise.resolve({ started: true, running: true });
+    link(seen.handlers, false, `http://127.0.0.1:${port}`, shellProbe);
+
+    await advance(3000);
+    expect(seen.sources).toEqual([]);
+    await startBackend({ port });
+    await advance(3000, 500);
+    await until(() => seen.events.length === 1, "the snapshot of the late backend");
+    expect(seen.sources).toEqual(["server"]);
+  });
+
   it("never starts once a connection was made, however short, and the reconnection's snapshot replaces the data", async () => {
     const backend = await startBackend({ snapshot: buildingWith(floor("floor-a", 1), floor("floor-b", 2)) });
     backend.hold();
