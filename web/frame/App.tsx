@@ -9,6 +9,7 @@ import { NoticeToast } from "./NoticeToast";
 import { createEventRouter } from "./routeEvent";
 import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
+import { VisitorPanel } from "./VisitorPanel";
 
 /** The main view: the building with the top bar, panels, dialogs and notice over it. */
 export function App({ forceSimulator }: { forceSimulator: boolean }) {
@@ -36,6 +37,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
       </div>
       <TopBar />
       <AgentPanel key={selectedAgentId} />
+      <VisitorPanel />
       <DialogHost />
       <NoticeToast />
     </div>
