@@ -4,6 +4,7 @@ import { appStore, useAppStore } from "../core/store";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
 import { SoundControl } from "../desktop/SoundControl";
+import { UpdateButton } from "../desktop/UpdateButton";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
@@ -28,6 +29,7 @@ export function TopBar() {
         </span>
         <SourceChip />
         {showQuota && <QuotaChip />}
+        <UpdateButton />
       </div>
 
       <div className="top-group">
