@@ -11,6 +11,7 @@ import { AgentPanel } from "../work/AgentPanel";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
 import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
+import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
 
 const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
@@ -33,6 +34,8 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
     );
     return () => connection.close();
   }, [forceSimulator]);
+
+  useEffect(() => installKeyboardShortcuts(appStore.getState), []);
 
   useEffect(() => {
     soundEngine.setSettings(sound);
