@@ -44,6 +44,17 @@ export const backendCommands: CommandSet = Object.fromEntries(
   commandNames.map((name) => [name, forwardCommand(name)]),
 ) as unknown as CommandSet;
 
+/**
+ * Sends one command and resolves with whether the linked backend acknowledged
+ * it as done within its time limit: false without a socket backend (nothing
+ * to wait for), on a failure or on silence. The notice is given as usual.
+ */
+export function commandAcknowledged<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): Promise<boolean> {
+  if (!currentCommands) return Promise.resolve(false);
+  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
+  return sent instanceof Promise ? (sent as Promise<boolean>) : Promise.resolve(false);
+}
+
 export const backendQueries: QuerySet = Object.fromEntries(
   queryNames.map((name) => [name, forwardQuery(name)]),
 ) as unknown as QuerySet;

@@ -20,14 +20,21 @@ function commandNotice(name: CommandName, failure: Error | null, ack: unknown): 
 }
 
 export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
-  const send = (name: CommandName) => (...args: unknown[]) => {
-    // A missing trailing argument travels as null so the list keeps its length.
-    const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
-    socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
-      const notice = commandNotice(name, failure, ack);
-      if (notice !== null) onError(notice);
-    });
-  };
+  // Views call commands without waiting; the few that must know the outcome
+  // (`commandAcknowledged`) read the promise each call also returns.
+  const send =
+    (name: CommandName) =>
+    (...args: unknown[]): Promise<boolean> => {
+      // A missing trailing argument travels as null so the list keeps its length.
+      const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
+      return new Promise((resolve) => {
+        socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
+          const notice = commandNotice(name, failure, ack);
+          if (notice !== null) onError(notice);
+          resolve(notice === null);
+        });
+      });
+    };
   return Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
 }
 
