@@ -5,6 +5,7 @@ import { PerfOverlay } from "../PerfOverlay";
 import { SceneLights } from "../SceneLights";
 import { BuildingScene } from "./BuildingScene";
 import { CameraRig } from "./CameraRig";
+import { StoreyByStoreyRender } from "./StoreyByStoreyRender";
 
 function clearSelection(event: MouseEvent) {
   // Double clicks and context menus that miss are not a press on empty space.
@@ -28,6 +29,7 @@ export function BuildingView() {
       <SceneLights />
       <BuildingScene />
       <PerfOverlay />
+      <StoreyByStoreyRender />
     </Canvas>
   );
 }
