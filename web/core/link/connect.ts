@@ -3,7 +3,7 @@
 // has answered in time the in-page simulator takes over for good.
 
 import { io } from "socket.io-client";
-import { eventProblem } from "../eventCheck";
+import { acceptEvent } from "../eventCheck";
 import type { BackendEvent } from "../events";
 import { backendUrl } from "./address";
 import type { BackendConnection, ConnectionHandlers } from "./contract";
@@ -14,12 +14,8 @@ import { socketCommands, socketQueries } from "./socketBackend";
 
 /** Hands a well-formed event on; a malformed one is dropped with a warning so it never reaches the store. */
 function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): void {
-  const problem = eventProblem(value);
-  if (problem !== null) {
-    console.warn(`NIRAL: ignored a backend event (${problem})`);
-    return;
-  }
-  onEvent(value as BackendEvent);
+  const event = acceptEvent(value, "a backend event");
+  if (event !== null) onEvent(event);
 }
 
 /**
@@ -51,9 +47,14 @@ export function connectBackend(
     setBackend(commands, queries);
     handlers.onSource("server");
   });
-  socket.on("disconnect", () => {
+  let rejoin: ReturnType<typeof setTimeout> | undefined;
+  socket.on("disconnect", (reason) => {
     setBackend(null);
     handlers.onSource("connecting");
+    // The client library retries every drop except one the server made
+    // itself; a backend that closes the socket (a restart, say) is still the
+    // page's backend, so the link tries again after the usual first delay.
+    if (reason === "io server disconnect") rejoin = setTimeout(() => socket.connect(), socket.io.reconnectionDelay());
   });
 
   const stopFallback = scheduleSimulatorFallback(() => {
@@ -66,6 +67,7 @@ export function connectBackend(
   return {
     close() {
       stopFallback();
+      clearTimeout(rejoin);
       // A connected socket reports its disconnect here, which puts the source back to "connecting".
       socket.close();
       simulator?.close();
