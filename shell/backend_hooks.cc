@@ -39,6 +39,13 @@ void stop_backend(platform::App& app) {
   if (const auto state = app.try_state<BackendProcess>()) state->stop();
 }
 
+void restart_backend(platform::App& app) {
+  const auto state = app.try_state<BackendProcess>();
+  if (!state) return;
+  const std::filesystem::path record = app.app_data_dir() / kBackendRecordName;
+  state->adopt(launch_recorded_backend(backend_search(app), current_environment(), record));
+}
+
 void stop_backend_on_exit(platform::App& app, platform::RunEvent event) {
   if (event == platform::RunEvent::Exit) stop_backend(app);
 }

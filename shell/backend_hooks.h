@@ -21,6 +21,10 @@ platform::Result<void> start_backend(platform::App& app);
 // backend was registered or it was already stopped. Any thread.
 void stop_backend(platform::App& app);
 
+// Starts the backend again after a stop (an update whose new version did not
+// start); nothing when no BackendProcess was registered. Any thread.
+void restart_backend(platform::App& app);
+
 // The run-event callback: stops the backend on Exit and ignores the rest.
 void stop_backend_on_exit(platform::App& app, platform::RunEvent event);
 

@@ -37,6 +37,13 @@ void BackendProcess::stop() {
   }
 }
 
+void BackendProcess::adopt(std::optional<BackendChild> child) {
+  std::lock_guard lock(mutex_);
+  if (child_ || !child) return;
+  child_ = std::move(child);
+  started_ = true;
+}
+
 std::optional<BackendChild> launch_backend(const BackendSearch& search,
                                            const std::vector<std::string>& environment,
                                            const LogSink& log) {

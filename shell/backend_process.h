@@ -39,6 +39,9 @@ class BackendProcess {
   // work, a later one finds nothing.
   void stop();
 
+  // Holds a newly started child after a stop (one held already stays).
+  void adopt(std::optional<BackendChild> child);
+
  private:
   mutable std::mutex mutex_;
   std::optional<BackendChild> child_;

@@ -44,6 +44,11 @@ platform::Builder builder_with_plugins() {
     stop_backend(app);
     if (const auto claim = app.try_state<InstanceClaim>()) claim->release();
   };
+  // A new version that did not start leaves this one running as it was.
+  updater.after_failed_start = [](platform::App& app) {
+    if (const auto claim = app.try_state<InstanceClaim>()) claim->claim_again();
+    restart_backend(app);
+  };
   platform::Builder builder;
   builder.plugin(std::make_unique<plugins::ProcessPlugin>())
       .plugin(std::make_unique<plugins::UpdaterPlugin>(std::move(updater)))
@@ -112,6 +117,8 @@ void run_with(StartupHooks hooks) {
   ExitSignalWatch exit_signals([&app](int) { app.exit(0); });
   app.run([observe = std::move(hooks.observe)](platform::App& running, platform::RunEvent event) {
     stop_backend_on_exit(running, event);
+    // Started by an update: the version that installed it may end now.
+    if (event == platform::RunEvent::Ready) plugins::confirm_update_start();
     // A restart starts the program again right after Exit: the folder must be free by then.
     if (event == platform::RunEvent::Exit) {
       if (const auto held = running.try_state<InstanceClaim>()) held->release();

@@ -99,9 +99,9 @@ std::string InstanceClaim::socket_name(const std::filesystem::path& data_dir) {
   return name;
 }
 
-InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir) {
+InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir) : name_(socket_name(data_dir)) {
   sockaddr_un address{};
-  const socklen_t length = address_of(socket_name(data_dir), address);
+  const socklen_t length = address_of(name_, address);
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener.valid()) break;
@@ -142,6 +142,21 @@ void InstanceClaim::release() {
     ::close(listener_);
     listener_ = -1;
   }
+}
+
+void InstanceClaim::claim_again() {
+  std::lock_guard lock(mutex_);
+  if (listener_ >= 0 || outcome_ != ClaimOutcome::kClaimed) return;
+  sockaddr_un address{};
+  const socklen_t length = address_of(name_, address);
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener.valid() ||
+      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ::listen(listener.get(), 8) != 0) {
+    return;
+  }
+  listener_ = listener.release();
+  if (on_request_) source_ = g_unix_fd_add(listener_, G_IO_IN, &InstanceClaim::on_connection, this);
 }
 
 gboolean InstanceClaim::on_connection(gint fd, GIOCondition, gpointer data) {

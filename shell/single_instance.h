@@ -39,6 +39,10 @@ class InstanceClaim {
   // Gives the folder up (before a restart or a new version starts). Any thread.
   void release();
 
+  // Takes the folder back after a release (the new version did not start)
+  // and answers later starts again. Any thread.
+  void claim_again();
+
   // The name other starts look for; the same folder always gives the same name.
   static std::string socket_name(const std::filesystem::path& data_dir);
 
@@ -46,6 +50,7 @@ class InstanceClaim {
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer data);
 
   ClaimOutcome outcome_ = ClaimOutcome::kOtherSilent;
+  std::string name_;
   std::mutex mutex_;
   int listener_ = -1;
   guint source_ = 0;

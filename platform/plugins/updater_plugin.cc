@@ -1,8 +1,15 @@
 #include "platform/plugins/updater_plugin.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "platform/app.h"
@@ -18,25 +25,78 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kManifestLimit = 1 << 20;
+constexpr size_t kKeptOffers = 8;
 
-platform::Result<void> start_and_exit(const fs::path& executable) {
+constexpr int kReadyDescriptor = 3;
+constexpr const char* kReadyLine = "listo\n";
+
+// Starts the new version in a session of its own with a pipe on descriptor 3
+// and waits until it writes its confirmation there. A version that exits
+// first, or stays silent past the limit, is stopped.
+platform::Result<void> start_and_confirm(const fs::path& executable) {
   std::vector<std::string> arguments = platform::process_arguments();
   if (arguments.empty()) arguments.push_back(executable.string());
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with(std::string(kUpdateReadyVariable) + "=")) {
+      variables.emplace_back(*entry);
+    }
+  }
+  variables.push_back(std::string(kUpdateReadyVariable) + "=" + std::to_string(kReadyDescriptor));
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    return platform::make_error("cannot start the new version: " +
+                                std::generic_category().message(errno));
+  }
+  // Above the standard three and the target, so dup2 really copies it (and
+  // clears close-on-exec on the copy).
+  const int write_end = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+  ::close(ends[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, write_end, kReadyDescriptor);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   const int error =
-      posix_spawn(&pid, executable.c_str(), nullptr, &attributes, argv.data(), environ);
+      posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  ::close(write_end);
   if (error != 0) {
-    return platform::make_error("the new version was installed but cannot be started: " +
+    ::close(ends[0]);
+    return platform::make_error("the new version cannot be started: " +
                                 std::generic_category().message(error));
   }
-  ::_exit(0);
+
+  std::string heard;
+  const auto deadline = std::chrono::steady_clock::now() + kNewVersionStartLimit;
+  while (heard.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd ready{.fd = ends[0], .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[16];
+    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // it exited, or closed the pipe without a word
+    heard.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(ends[0]);
+  if (heard == kReadyLine) return {};
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return platform::make_error("the new version did not start");
 }
 
 platform::Result<long> rid_arg(const platform::CommandCall& call) {
@@ -49,8 +109,18 @@ platform::Result<long> rid_arg(const platform::CommandCall& call) {
 
 }  // namespace
 
+void confirm_update_start() {
+  const char* value = std::getenv(kUpdateReadyVariable);
+  if (value == nullptr) return;
+  const int fd = std::atoi(value);
+  ::unsetenv(kUpdateReadyVariable);
+  if (fd < 3) return;
+  (void)!::write(fd, kReadyLine, std::strlen(kReadyLine));
+  ::close(fd);
+}
+
 UpdaterPlugin::UpdaterPlugin(UpdaterOptions options) : options_(std::move(options)) {
-  if (!options_.relaunch) options_.relaunch = start_and_exit;
+  if (!options_.relaunch) options_.relaunch = start_and_confirm;
 }
 
 platform::Result<void> UpdaterPlugin::init(platform::App& app) {
@@ -106,8 +176,16 @@ platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) 
       continue;
     }
     std::lock_guard lock(mutex_);
-    // A new check replaces the offers nobody is downloading or installing.
-    std::erase_if(pending_, [&](const auto& entry) { return !busy_.contains(entry.first); });
+    // Two callers may check at once (the page's own timer and a user's
+    // request): an offer stays valid for whoever holds it, and only the
+    // oldest idle ones give way so the table stays small.
+    while (pending_.size() >= kKeptOffers) {
+      const auto idle = std::find_if(pending_.begin(), pending_.end(), [&](const auto& entry) {
+        return !busy_.contains(entry.first);
+      });
+      if (idle == pending_.end()) break;
+      pending_.erase(idle);
+    }
     if (!is_newer(manifest->version, *current)) return nlohmann::json(nullptr);
     const long rid = next_rid_++;
     auto answer = pending_update_json(*manifest, current_text, rid);
@@ -200,8 +278,22 @@ platform::Result<void> UpdaterPlugin::install_archive(platform::App& app, const 
   // The new version is in place; the backend must be gone before it starts,
   // so it finds the port free and starts its own.
   if (options_.before_exit) options_.before_exit(app);
-  fs::remove_all(*previous, ignored);
-  return options_.relaunch(install_dir / executable.filename());
+  auto started = options_.relaunch(install_dir / executable.filename());
+  if (started) {
+    fs::remove_all(*previous, ignored);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  // The new version does not run: the old one goes back in place and runs on.
+  auto failed = swap_installation(*previous, install_dir);
+  if (failed) fs::remove_all(*failed, ignored);
+  if (options_.after_failed_start) options_.after_failed_start(app);
+  if (!failed) {
+    return platform::make_error(
+        started.error().message +
+        "; the previous version could not be put back: " + failed.error().message);
+  }
+  return platform::make_error(started.error().message + "; the previous version stays");
 }
 
 platform::CommandResult UpdaterPlugin::download(const platform::CommandCall& call) {

@@ -6,10 +6,15 @@
 // events to the page's channel; the archive's minisign signature is checked
 // against the configured public key before anything is unpacked. Installing
 // unpacks the archive beside the installation, swaps the folders, runs the
-// pre-exit step (the backend stop), starts the new version and ends this
-// process at once with exit code 0, so no Exit event follows.
+// pre-exit step (the backend stop) and starts the new version. Once the new
+// version says that it runs (confirm_update_start), this process ends at once
+// with exit code 0, so no Exit event follows. A new version that does not get
+// that far is stopped, the old installation is put back, the step after a
+// failed start runs (the backend starts again) and the install call fails:
+// the program the user had goes on running.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,11 +31,25 @@
 
 namespace niral::plugins {
 
+// How long a new version may take to say that it runs.
+inline constexpr std::chrono::seconds kNewVersionStartLimit{60};
+// The environment variable that names the descriptor a new version writes
+// its confirmation to.
+inline constexpr const char* kUpdateReadyVariable = "NIRAL_UPDATE_READY_FD";
+
+// Called by the new version once its window is up: tells the version that
+// installed it to end. Nothing when this start was not an update's.
+void confirm_update_start();
+
 struct UpdaterOptions {
   // Runs on the updater's worker thread right before the new version starts.
   std::function<void(platform::App&)> before_exit;
-  // Starts the new version and ends this process. The default starts the
-  // installed executable with this process's arguments and calls _exit(0).
+  // Runs on the updater's worker thread when the new version did not start
+  // and the old installation is back in place.
+  std::function<void(platform::App&)> after_failed_start;
+  // Starts the new version and waits until it says that it runs; an error
+  // when it did not. The default starts the installed executable with this
+  // process's arguments and waits at most kNewVersionStartLimit.
   std::function<platform::Result<void>(const std::filesystem::path& executable)> relaunch;
   // Test builds only: another authority and endpoint (see updater_test_hooks.h).
   HttpsOptions https;

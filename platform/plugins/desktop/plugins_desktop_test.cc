@@ -240,21 +240,11 @@ class UpdateDesktopTest : public ::testing::Test {
     write_file(install_ / "server" / "src" / "index.mjs", "old backend");
 
     // The new version's program says that it ran, and whether the pre-exit
-    // step had run before it.
-    const fs::path release = root_ / "release";
-    write_file(release / "plugins_probe",
-               "#!/bin/sh\n"
-               "if [ -f \"$XDG_DATA_HOME/do.com.velkop.niral/before-exit-ran\" ]; then "
-               "order=after-stop; else order=before-stop; fi\n"
-               "echo \"new version $order $*\" > \"$NIRAL_TEST_MARKER\"\n");
-    fs::permissions(release / "plugins_probe", fs::perms::owner_all);
-    write_file(release / "server" / "src" / "index.mjs", "new backend");
-    served_ = root_ / "served";
-    fs::create_directories(served_);
-    const std::string pack = "tar -czf " + shell_quote((served_ / "update.tar.gz").string()) +
-                             " -C " + shell_quote(release.string()) + " .";
-    ASSERT_EQ(std::system(pack.c_str()), 0);
-    archive_ = read_file(served_ / "update.tar.gz");
+    // step had run before it, then confirms its start as the shell does once
+    // its window is up.
+    pack_release(
+        "echo \"new version $order $*\" > \"$NIRAL_TEST_MARKER\"\n"
+        "echo listo >&\"$NIRAL_UPDATE_READY_FD\"\n");
 
     server_ = std::make_unique<testing::TestHttpsServer>(certificates_.server_certificate,
                                                          certificates_.server_key, served_);
@@ -264,6 +254,26 @@ class UpdateDesktopTest : public ::testing::Test {
   void TearDown() override {
     server_.reset();
     fs::remove_all(root_);
+  }
+
+  // The update archive: a new program running `body` after it has found out
+  // whether the pre-exit step ran ($order), and a new backend.
+  void pack_release(const std::string& body) {
+    const fs::path release = root_ / "release";
+    fs::remove_all(release);
+    write_file(release / "plugins_probe",
+               "#!/bin/sh\n"
+               "if [ -f \"$XDG_DATA_HOME/do.com.velkop.niral/before-exit-ran\" ]; then "
+               "order=after-stop; else order=before-stop; fi\n" +
+                   body);
+    fs::permissions(release / "plugins_probe", fs::perms::owner_all);
+    write_file(release / "server" / "src" / "index.mjs", "new backend");
+    served_ = root_ / "served";
+    fs::create_directories(served_);
+    const std::string pack = "tar -czf " + shell_quote((served_ / "update.tar.gz").string()) +
+                             " -C " + shell_quote(release.string()) + " .";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    archive_ = read_file(served_ / "update.tar.gz");
   }
 
   void write_manifest(const std::string& version, const std::string& signature) {
@@ -324,6 +334,21 @@ TEST_F(UpdateDesktopTest, ASignedNewerUpdateIsOfferedDownloadedAndInstalled) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".install"))
         << "left behind: " << entry.path();
   }
+}
+
+TEST_F(UpdateDesktopTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlaceAndRunning) {
+  pack_release("exit 1\n");
+  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  const auto run = run_update();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  ASSERT_TRUE(run.report.is_object()) << "the old version did not go on: " << run.output;
+  const json& update = run.report["update"];
+  EXPECT_EQ(update["installed"],
+            json({{"ok", false},
+                  {"error", "the new version did not start; the previous version stays"}}));
+  EXPECT_EQ(run.report["beforeExitRan"], true);
+  EXPECT_EQ(run.report["afterFailedStartRan"], true) << "the backend starts again";
+  expect_installation_unchanged();
 }
 
 TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChanges) {

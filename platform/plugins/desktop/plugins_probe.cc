@@ -492,6 +492,8 @@ void run_update(Probe& probe, json& report, const App& app) {
                      report["update"] = std::move(result);
                      report["beforeExitRan"] =
                          std::filesystem::exists(app.app_data_dir() / "before-exit-ran");
+                     report["afterFailedStartRan"] =
+                         std::filesystem::exists(app.app_data_dir() / "after-failed-start-ran");
                      probe.finish();
                    });
   });
@@ -520,6 +522,10 @@ int main(int argc, char** argv) {
   // Stands in for the backend stop: the new version checks that it ran first.
   updater_options.before_exit = [](App& app) {
     std::ofstream(app.app_data_dir() / "before-exit-ran") << "1";
+  };
+  // Stands in for starting the backend again after a new version failed.
+  updater_options.after_failed_start = [](App& app) {
+    std::ofstream(app.app_data_dir() / "after-failed-start-ran") << "1";
   };
 
   niral::platform::Builder builder;
