@@ -1,25 +1,27 @@
 // Frame rate of the busiest building the page is tuned for: 6 floors of 6
-// agents (the simulator's test world, `/?sim&perf&fps`) in headless Chromium
-// with its software GPU. Prints frames per second, draw calls and triangles
-// from the frame-rate box in the cut view and in the floor view, and the
-// React commits per second while the simulated agents work. Asserts nothing.
+// agents (the simulator's test world, `/?sim&perf&fps`), measured in headless
+// Chromium next to a baseline in the same browser and run: a plain three.js
+// page of the same size drawing 36 boxes that cast and receive shadows. The
+// machines these run on are shared and noisy, so each view is measured in
+// several rounds, interleaved with the baseline, and the figure that counts is
+// the median page fps over the median baseline fps. Asserts nothing.
 //
-// Run after `npx vite build`: npx tsx bench/scene-fps.ts
-// When the page does not show the building yet, the same building is loaded
-// into the scene harness of the browser tests and kept busy with events.
-import { mkdtempSync, rmSync } from "node:fs";
+// Run after `npx vite build`: npm run bench:scene
+// BENCH_ROUNDS (default 5) and BENCH_WINDOW_MS (default 4000) set the rounds
+// and the length of one reading.
+import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { Page } from "playwright-core";
+import type { BrowserContext, CDPSession, Page } from "playwright-core";
 import { launchChromium } from "../tests/e2e/support/browser";
-import { buildHarness } from "../tests/e2e/support/harnessBuild";
-import { distDir } from "../tests/e2e/support/paths";
-import { screenPoint } from "../tests/e2e/support/scene";
+import { distDir, repoRoot } from "../tests/e2e/support/paths";
 import { serveDirectory } from "../tests/e2e/support/staticServer";
 
 const viewport = { width: 1440, height: 900 };
+const rounds = Math.max(1, Number(process.env.BENCH_ROUNDS ?? 5));
+const windowMs = Math.max(1000, Number(process.env.BENCH_WINDOW_MS ?? 4000));
 const warmUpMs = 6_000;
-const measureMs = 12_000;
+const middleFloor = "perf-3";
 
 // Counts React commits per renderer (the page's DOM, the 3D scene, overlays)
 // through the hook React offers to developer tools.
@@ -43,143 +45,204 @@ const commitCounter = `
   };
 `;
 
-interface Reading {
+/** The baseline: the three.js build the page uses, the renderer's defaults plus shadows, 36 turning boxes on a ground plate. */
+const baselinePage = `<!doctype html>
+<html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%;overflow:hidden;background:#F4F1EA}</style></head>
+<body><script type="module">
+import * as THREE from "./three.module.js";
+const renderer = new THREE.WebGLRenderer({ antialias: true });
+renderer.setPixelRatio(window.devicePixelRatio);
+renderer.setSize(innerWidth, innerHeight);
+renderer.shadowMap.enabled = true;
+renderer.shadowMap.type = THREE.PCFShadowMap;
+document.body.appendChild(renderer.domElement);
+const scene = new THREE.Scene();
+scene.background = new THREE.Color("#F4F1EA");
+const aspect = innerWidth / innerHeight;
+const camera = new THREE.OrthographicCamera(-10 * aspect, 10 * aspect, 10, -10, 0.1, 300);
+camera.position.set(28, 20, 28);
+camera.lookAt(0, 0, 0);
+scene.add(new THREE.AmbientLight(0xffffff, 1.1));
+const sun = new THREE.DirectionalLight(0xffe6c4, 1.9);
+sun.position.set(9, 26, 12);
+sun.castShadow = true;
+sun.shadow.mapSize.set(1024, 1024);
+Object.assign(sun.shadow.camera, { left: -16, right: 16, top: 16, bottom: -16, near: 1, far: 80 });
+scene.add(sun);
+const ground = new THREE.Mesh(new THREE.BoxGeometry(24, 0.2, 24), new THREE.MeshStandardMaterial({ color: "#D8D1C2", roughness: 0.85 }));
+ground.position.y = -0.1;
+ground.receiveShadow = true;
+scene.add(ground);
+const boxes = [];
+const geometry = new THREE.BoxGeometry(1.2, 1.2, 1.2);
+for (let i = 0; i < 36; i++) {
+  const material = new THREE.MeshStandardMaterial({ color: new THREE.Color().setHSL(i / 36, 0.5, 0.55), roughness: 0.85 });
+  const box = new THREE.Mesh(geometry, material);
+  box.position.set((i % 6) * 3 - 7.5, 1, Math.floor(i / 6) * 3 - 7.5);
+  box.castShadow = box.receiveShadow = true;
+  scene.add(box);
+  boxes.push(box);
+}
+renderer.setAnimationLoop((t) => {
+  for (const box of boxes) box.rotation.set(t / 1000, t / 1500, 0);
+  renderer.render(scene, camera);
+});
+window.baselineReady = true;
+</script></body></html>`;
+
+/**
+ * Frames per second drawn by the page over at least `ms` and 8 frames,
+ * counted with the animation frames the page draws in. Sent as text: the bundler would name the inner
+ * function with a helper the page does not have.
+ */
+function framesPerSecond(page: Page, ms: number): Promise<number> {
+  return page.evaluate(`new Promise((resolve) => {
+    let frames = 0;
+    let first = -1;
+    const tick = (now) => {
+      if (first < 0) first = now;
+      else frames += 1;
+      if (now - first >= ${ms} && frames >= 8) resolve((frames * 1000) / (now - first));
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  })`) as Promise<number>;
+}
+
+/** A frozen page runs no frames, timers or scripts, so it takes nothing from the page being measured. */
+async function setFrozen(session: CDPSession, frozen: boolean): Promise<void> {
+  await session.send("Page.setWebLifecycleState", { state: frozen ? "frozen" : "active" });
+}
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+async function perfBox(page: Page): Promise<{ draws: number; triangles: number }> {
+  const text = (await page.textContent(".perf-box")) ?? "";
+  const match = /(\d+) dibujos · (\d+)k triángulos/.exec(text);
+  return match ? { draws: Number(match[1]), triangles: Number(match[2]) } : { draws: NaN, triangles: NaN };
+}
+
+async function commits(page: Page): Promise<number> {
+  return page.evaluate(() => Object.values((window as unknown as { __commits: Record<string, number> }).__commits).reduce((a, b) => a + b, 0));
+}
+
+async function rendererName(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    const info = gl?.getExtension("WEBGL_debug_renderer_info");
+    return gl && info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "unknown";
+  });
+}
+
+const lobbyShown = (page: Page) =>
+  page.evaluate(
+    () =>
+      (window as unknown as { __niralScene: { scene: { getObjectByName(n: string): { visible: boolean } | undefined } } }).__niralScene.scene.getObjectByName("lobby")
+        ?.visible ?? false,
+  );
+
+async function showView(page: Page, view: "cut" | "floor"): Promise<void> {
+  if (view === "floor") await page.selectOption("select.floor-select", middleFloor);
+  else await page.click(".camera-switch button:first-child");
+  await page.waitForFunction((wanted) => {
+    const scene = (window as unknown as { __niralScene: { scene: { getObjectByName(n: string): { visible: boolean } | undefined } } }).__niralScene.scene;
+    return (scene.getObjectByName("lobby")?.visible ?? false) === (wanted === "cut");
+  }, view);
+  // The camera glides for 0.6 s; the frames of the glide are not what is measured.
+  await page.waitForTimeout(1_200);
+}
+
+interface Samples {
   fps: number[];
   draws: number[];
   triangles: number[];
+  commitsPerSecond: number[];
 }
 
-async function readPerfBox(page: Page, ms: number): Promise<Reading> {
-  const reading: Reading = { fps: [], draws: [], triangles: [] };
-  let last = "";
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    await page.waitForTimeout(500);
-    const text = (await page.textContent(".perf-box")) ?? "";
-    if (!text || text === last) continue;
-    last = text;
-    const match = /(\d+) fps · (\d+) dibujos · (\d+)k triángulos/.exec(text);
-    if (!match) continue;
-    reading.fps.push(Number(match[1]));
-    reading.draws.push(Number(match[2]));
-    reading.triangles.push(Number(match[3]));
-  }
-  return reading;
+const emptySamples = (): Samples => ({ fps: [], draws: [], triangles: [], commitsPerSecond: [] });
+
+async function measurePage(page: Page, samples: Samples): Promise<void> {
+  const before = await commits(page);
+  const started = Date.now();
+  samples.fps.push(await framesPerSecond(page, windowMs));
+  samples.commitsPerSecond.push(((await commits(page)) - before) / ((Date.now() - started) / 1000));
+  const box = await perfBox(page);
+  samples.draws.push(box.draws);
+  samples.triangles.push(box.triangles);
 }
 
-const mean = (values: number[]) => (values.length ? values.reduce((a, b) => a + b, 0) / values.length : NaN);
-
-function report(label: string, reading: Reading): void {
-  console.log(
-    `${label.padEnd(12)} ${mean(reading.fps).toFixed(1).padStart(5)} fps (min ${Math.min(...reading.fps)}, max ${Math.max(...reading.fps)})` +
-      ` · ${Math.round(mean(reading.draws))} draw calls · ${Math.round(mean(reading.triangles))}k triangles · ${reading.fps.length} readings`,
-  );
-}
-
-async function commits(page: Page): Promise<Record<string, number>> {
-  return page.evaluate(() => ({ ...(window as unknown as { __commits: Record<string, number> }).__commits }));
-}
-
-function commitRates(before: Record<string, number>, after: Record<string, number>, seconds: number): string {
-  const names = new Set([...Object.keys(before), ...Object.keys(after)]);
-  let total = 0;
-  const parts = [...names].map((name) => {
-    const count = (after[name] ?? 0) - (before[name] ?? 0);
-    total += count;
-    return `${name} ${(count / seconds).toFixed(1)}`;
-  });
-  return `${(total / seconds).toFixed(1)} React commits/s (${parts.join(", ")})`;
-}
-
-/** Keeps the harness building busy the way the simulator does: states, tool uses and chat lines every few hundred milliseconds. */
-const busyDriver = `
-  (() => {
-    const states = ["working", "thinking", "talking", "idle", "working", "waiting-approval"];
-    const tools = ["read", "write", "bash", "web", "done"];
-    let n = 0;
-    setInterval(() => {
-      const floor = 1 + (n % 6), desk = Math.floor(n / 6) % 6, agentId = "perf-" + floor + "-" + desk;
-      const ts = new Date().toISOString();
-      const kind = n % 3;
-      if (kind === 0) window.harness.apply({ type: "agent.state", ts, agentId, state: states[n % states.length] });
-      else if (kind === 1) window.harness.apply({ type: "agent.tool", ts, agentId, tool: tools[n % tools.length], summary: "x" });
-      else window.harness.apply({ type: "agent.message", ts, agentId, role: "agent", text: "Listo." });
-      n += 7;
-    }, 250);
-  })();
-`;
-
-const lobbyShown = (page: Page) =>
-  page.evaluate(() => (window as unknown as { __niralScene: { scene: { getObjectByName(n: string): { visible: boolean } | undefined } } }).__niralScene.scene.getObjectByName("lobby")?.visible ?? false);
-
-/**
- * Double-clicks the open floor at the front of a middle storey, as a user
- * enters a floor. The spot holds no figure: a click on a figure would select
- * its agent and open the side panel instead.
- */
-async function enterMiddleFloor(page: Page): Promise<boolean> {
-  for (let attempt = 0; attempt < 3; attempt++) {
-    const spot = await screenPoint(page, "floor:perf-3", { x: 3, z: 3 });
-    await page.mouse.dblclick(spot.x, spot.y);
-    await page.waitForTimeout(1_500);
-    if (!(await lobbyShown(page))) return true;
-  }
-  return false;
+async function openBaseline(context: BrowserContext, url: string): Promise<Page> {
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => (window as unknown as { baselineReady?: boolean }).baselineReady === true);
+  return page;
 }
 
 async function main() {
   const { browser, userDataDir } = await launchChromium();
   const app = await serveDirectory(distDir);
-  let harnessDir: string | null = null;
-  let harness: Awaited<ReturnType<typeof serveDirectory>> | null = null;
+  const baselineDir = mkdtempSync(path.join(os.tmpdir(), "niral-baseline-"));
+  for (const file of ["three.module.js", "three.core.js"]) copyFileSync(path.join(repoRoot, "node_modules/three/build", file), path.join(baselineDir, file));
+  writeFileSync(path.join(baselineDir, "index.html"), baselinePage);
+  const baselineServer = await serveDirectory(baselineDir);
   try {
     const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
     await context.addInitScript(commitCounter);
-    let page = await context.newPage();
+    const page = await context.newPage();
     await page.goto(`${app.url}/?sim&perf&fps`);
-    let source = "the page (/?sim&perf&fps)";
-    const shown = await page
-      .waitForFunction(() => {
+    await page.waitForFunction(
+      () => {
         const view = (window as unknown as { __niralScene?: { scene: { getObjectByName(n: string): unknown } } }).__niralScene;
         return Boolean(view?.scene.getObjectByName("floor:perf-6") && view.scene.getObjectByName("agent:perf-6-5"));
-      }, undefined, { timeout: 20_000 })
-      .then(() => true)
-      .catch(() => false);
-    if (!shown) {
-      await page.close();
-      harnessDir = mkdtempSync(path.join(os.tmpdir(), "niral-bench-"));
-      await buildHarness(harnessDir);
-      harness = await serveDirectory(harnessDir);
-      page = await context.newPage();
-      await page.goto(`${harness.url}/?stage=building&fps`);
-      await page.waitForFunction(() => Boolean((window as unknown as { harness?: unknown }).harness));
-      await page.evaluate(() => (window as unknown as { harness: { seed(kind: string): void } }).harness.seed("busy"));
-      await page.evaluate(busyDriver);
-      source = "the scene harness (the page shows no building yet), busy with 4 events/s";
-    }
-    console.log(`Building of 6 floors × 6 agents from ${source}, ${viewport.width}×${viewport.height}, SwiftShader`);
+      },
+      undefined,
+      { timeout: 30_000 },
+    );
+    const baseline = await openBaseline(context, baselineServer.url);
+    const pageSession = await context.newCDPSession(page);
+    const baselineSession = await context.newCDPSession(baseline);
+    console.log(`Building of 6 floors × 6 agents (/?sim&perf&fps) at ${viewport.width}×${viewport.height} on ${await rendererName(page)}`);
+    console.log(`Baseline: plain three.js, 36 boxes casting and receiving shadows, same size. ${rounds} rounds of ${windowMs / 1000} s readings.`);
+    await setFrozen(baselineSession, true);
     await page.waitForTimeout(warmUpMs);
 
-    const before = await commits(page);
-    const started = Date.now();
-    const cut = await readPerfBox(page, measureMs);
-    const after = await commits(page);
-    report("cut view", cut);
-    console.log(`             ${commitRates(before, after, (Date.now() - started) / 1000)}`);
+    const base = emptySamples();
+    const views = { cut: emptySamples(), floor: emptySamples() };
+    for (let round = 0; round < rounds; round++) {
+      await setFrozen(pageSession, true);
+      await setFrozen(baselineSession, false);
+      base.fps.push(await framesPerSecond(baseline, windowMs));
+      await setFrozen(baselineSession, true);
+      await setFrozen(pageSession, false);
+      for (const view of ["cut", "floor"] as const) {
+        await showView(page, view);
+        await measurePage(page, views[view]);
+      }
+      await showView(page, "cut");
+      const last = (values: number[]) => values[values.length - 1].toFixed(1);
+      console.log(`  round ${round + 1}: baseline ${last(base.fps)} fps, cut view ${last(views.cut.fps)} fps, floor view ${last(views.floor.fps)} fps`);
+    }
+    if (!(await lobbyShown(page))) console.log("  (the page did not return to the cut view)");
 
-    if (!(await enterMiddleFloor(page))) console.log("             (the double click did not enter a floor: the floor view figures below are the cut view's)");
-    await page.waitForTimeout(warmUpMs / 2);
-    const floorBefore = await commits(page);
-    const floorStarted = Date.now();
-    const floor = await readPerfBox(page, measureMs);
-    const floorAfter = await commits(page);
-    report("floor view", floor);
-    console.log(`             ${commitRates(floorBefore, floorAfter, (Date.now() - floorStarted) / 1000)}`);
+    const baseFps = median(base.fps);
+    console.log(`baseline     ${baseFps.toFixed(1).padStart(5)} fps (median of ${base.fps.length})`);
+    for (const [name, samples] of Object.entries(views)) {
+      const fps = median(samples.fps);
+      console.log(
+        `${`${name} view`.padEnd(12)} ${fps.toFixed(1).padStart(5)} fps (median; min ${Math.min(...samples.fps).toFixed(1)}, max ${Math.max(...samples.fps).toFixed(1)})` +
+          ` · ratio to baseline ${(fps / baseFps).toFixed(2)}` +
+          ` · ${median(samples.draws)} draw calls · ${median(samples.triangles)}k triangles · ${median(samples.commitsPerSecond).toFixed(1)} React commits/s`,
+      );
+    }
   } finally {
     await browser.close();
     await app.close();
-    await harness?.close();
-    if (harnessDir) rmSync(harnessDir, { recursive: true, force: true });
+    await baselineServer.close();
+    rmSync(baselineDir, { recursive: true, force: true });
     rmSync(userDataDir, { recursive: true, force: true });
   }
 }

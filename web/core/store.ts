@@ -1,8 +1,8 @@
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DialogRequest } from "./dialogs";
-import { eventProblem } from "./eventCheck";
-import type { BackendEvent } from "./events";
+import { acceptEvent } from "./eventCheck";
+import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
 import { setRoleLookup } from "./roles";
 import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
@@ -28,11 +28,18 @@ export interface AppActions {
 
 export type AppState = StoreData & AppActions;
 
-function without<T>(map: Readonly<Record<string, T>>, key: string): Readonly<Record<string, T>> {
-  if (!Object.hasOwn(map, key)) return map;
-  const next = { ...map };
-  delete next[key];
-  return next;
+/**
+ * The selection and camera after an event: a selected floor that is no
+ * longer among the active ones (archived, gone from a snapshot) is dropped,
+ * and a floor view of it returns to the cut view, so nothing stays faded
+ * behind a floor that is not drawn.
+ */
+function keepSelectionShown(state: StoreData, changes: Partial<StoreData>): Partial<StoreData> {
+  if (changes.floors === undefined && changes.selectedFloorId === undefined) return changes;
+  const floors = changes.floors ?? state.floors;
+  const selected = changes.selectedFloorId !== undefined ? changes.selectedFloorId : state.selectedFloorId;
+  if (selected === null || (Object.hasOwn(floors, selected) && floors[selected].status === "active")) return changes;
+  return { ...changes, selectedFloorId: null, ...(state.cameraMode === "floor" ? { cameraMode: "cut" as const } : {}) };
 }
 
 /** A fresh store; the page uses the one `appStore`, tests make their own. */
@@ -41,15 +48,11 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     ...initialStoreData(sound),
 
     applyEvent(event) {
-      const problem = eventProblem(event);
-      if (problem !== null) {
-        console.warn(`NIRAL: ignored an event (${problem})`);
-        return;
-      }
-      const valid = event as BackendEvent;
+      const valid = acceptEvent(event, "an event");
+      if (valid === null) return;
       let changes: Partial<StoreData>;
       try {
-        changes = reduceEvent(get(), valid);
+        changes = keepSelectionShown(get(), reduceEvent(get(), valid));
       } catch (error) {
         console.warn(`NIRAL: ignored an event that could not be applied (${valid.type})`, error);
         return;
@@ -63,7 +66,7 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
         set({ selectedAgentId: null });
         return;
       }
-      const agent = Object.hasOwn(get().agents, agentId) ? get().agents[agentId] : undefined;
+      const agent = heldValue(get().agents, agentId);
       set({
         selectedAgentId: agentId,
         selectedVisitorId: null,
@@ -80,11 +83,11 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     selectVisitor: (visitorId) => set({ selectedVisitorId: visitorId, selectedAgentId: null }),
     setSound: (settings) => set({ sound: settings }),
     clearVisit: (agentId) => {
-      const visiting = without(get().visiting, agentId);
+      const visiting = withoutEntry(get().visiting, agentId);
       if (visiting !== get().visiting) set({ visiting });
     },
     markArrived: (agentId) => {
-      const arriving = without(get().arriving, agentId);
+      const arriving = withoutEntry(get().arriving, agentId);
       if (arriving !== get().arriving) set({ arriving });
     },
   }));

@@ -66,6 +66,22 @@ describe("the shown floor", () => {
   });
 });
 
+describe("the floor menu", () => {
+  it("shows only in the floor mode, for the shown floor", () => {
+    view = mount(<TopBar />);
+    expect(button("Piso ▾")).toBeNull();
+    run(() => appStore.getState().enterFloor("low"));
+    expect(button("Piso ▾")?.title).toBe("Opciones de Planta");
+    run(() => appStore.getState().selectFloor("gone"));
+    expect(button("Piso ▾")?.title).toBe("Opciones de Ático");
+    press(button("Piso ▾"));
+    press(button("Nombre, color y carpeta"));
+    expect(appStore.getState().dialog).toEqual({ kind: "floorSettings", floorId: "high" });
+    run(() => appStore.getState().setCameraMode("cut"));
+    expect(button("Piso ▾")).toBeNull();
+  });
+});
+
 describe("the more menu", () => {
   it("lists its items in order with their hints, without the update check outside the shell", () => {
     view = mount(<TopBar />);

@@ -2,8 +2,11 @@ import { useRef } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { BalanceBadge } from "../manage/BalanceBadge";
+import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
+import { SoundControl } from "../desktop/SoundControl";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
@@ -57,6 +60,8 @@ export function TopBar() {
             </option>
           ))}
         </select>
+        {floor && <BalanceBadge account={floor.id} />}
+        {floorMode && floor && <FloorMenu floor={floor} />}
       </div>
 
       <div className="top-group top-group-right">
@@ -68,6 +73,7 @@ export function TopBar() {
         >
           Tareas
         </button>
+        <SoundControl />
         <MoreMenu floorId={floorMode ? floor?.id : undefined} />
         <button type="button" className="btn btn-main" onClick={() => openDialog({ kind: "createAgent", floorId: floor?.id })}>
           + Agente

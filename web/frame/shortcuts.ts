@@ -2,6 +2,7 @@ import { activeFloorsByLevel } from "../core/floors";
 import type { Floor } from "../core/records";
 import type { AppState } from "../core/store";
 import { openCompactWindow } from "./openCompactWindow";
+import { toggleSound } from "../desktop/soundToggle";
 
 export interface ShortcutEntry {
   /** Key names shown as key caps; a "…" among them is shown as text between its neighbours. */
@@ -54,7 +55,7 @@ export const shortcutTable: readonly ShortcutEntry[] = [
     label: "Nuevo agente",
     run: (s) => s.openDialog({ kind: "createAgent", floorId: s.selectedFloorId ?? undefined }),
   },
-  { keys: ["S"], label: "Sonido sí / no", run: (s) => s.setSound({ ...s.sound, enabled: !s.sound.enabled }) },
+  { keys: ["S"], label: "Sonido sí / no", run: () => toggleSound() },
   { keys: ["M"], label: "Abrir el modo compacto (ventana pequeña)", run: () => openCompactWindow() },
   { keys: ["Ctrl+K"], label: "Buscar agentes, pisos, tareas, mensajes y acciones" },
   { keys: ["Esc"], label: "Cerrar diálogo · deseleccionar · volver al corte" },

@@ -3,8 +3,9 @@ import { useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Agent, Floor } from "../core/records";
 import { AgentActor } from "./actor/AgentActor";
+import { CoffeeClaims } from "./actor/coffeeClaims";
 import { createDimMemory, dimFloor } from "./dimFloor";
-import { litMonitors, workstationCount } from "./floorPlan";
+import { litMonitors, nameSignSpan, wallSigns, workstationCount } from "./floorPlan";
 import { floorTint } from "./floorTint";
 import { MergedParts } from "./furniture/MergedParts";
 import { MonitorScreen } from "./furniture/MonitorScreen";
@@ -65,6 +66,7 @@ function stillParts(color: string, workstations: number): PartSpec[] {
 export function FloorView({ floor, agents = [], dim = 0, overlays = true, content, position, visible, onClick, onDoubleClick }: FloorViewProps) {
   const group = useRef<Group>(null);
   const memory = useMemo(createDimMemory, []);
+  const coffeeClaims = useMemo(() => new CoffeeClaims(), []);
   const dimTarget = useRef(dim);
   dimTarget.current = dim;
   useFrame((_, delta) => {
@@ -75,6 +77,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   const litKey = litMonitors(agents, count).map(Number).join("");
   const { color, name, logo } = floor;
   const still = useMemo(() => stillParts(color, count), [color, count]);
+  const signSpan = nameSignSpan(Boolean(logo));
   // The furniture changes only with the floor's look and the lit monitors, so
   // an agent's walk or badge never draws the room again.
   const room = useMemo(
@@ -86,8 +89,8 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
         <Part geometry={box(0.15, 2.2, 8)} color={palette.wall} position={[-5.925, 1.1, 0]} cast={false} receive />
         <Part geometry={box(12, 0.12, 0.02)} color={color} position={[0, 0.06, -3.84]} />
         <Part geometry={box(0.02, 0.12, 8)} color={color} position={[-5.84, 0.06, 0]} />
-        <TextSign text={name} color={color} weight={700} height={0.42} position={[0, 1.6, -3.83]} />
-        {logo ? <LogoPlane source={logo} position={[-3.4, 1.45, -3.82]} /> : null}
+        <TextSign text={name} color={color} weight={700} height={0.42} fitWidth={signSpan.width} position={[signSpan.x, wallSigns.nameY, -3.83]} />
+        {logo ? <LogoPlane source={logo} position={[wallSigns.logo.x, wallSigns.logo.y, -3.82]} /> : null}
         {deskSpots.slice(0, litKey.length).map((spot, i) => (
           <group key={i} name={`desk:${i}`} position={[spot.x, 0, spot.z]}>
             <group position={workstationLayout.desk}>
@@ -97,7 +100,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
         ))}
       </>
     ),
-    [still, color, name, logo, litKey],
+    [still, color, name, logo, litKey, signSpan.x, signSpan.width],
   );
 
   return (
@@ -105,7 +108,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
       <MaterialScope>
         {room}
         {agents.map((agent) => (
-          <AgentActor key={agent.id} agent={agent} overlays={overlays} />
+          <AgentActor key={agent.id} agent={agent} overlays={overlays} coffeeClaims={coffeeClaims} />
         ))}
         {content}
       </MaterialScope>

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { companyName } from "../core/format";
 import { useAppStore } from "../core/store";
+import { nameSignSpan, wallSigns } from "./floorPlan";
 import { MergedParts } from "./furniture/MergedParts";
 import { part, placeParts, type PartSpec } from "./furniture/partSpec";
 import { plantParts } from "./furniture/pieces";
@@ -37,11 +38,13 @@ const lobbyParts: readonly PartSpec[] = [
 /** The ground level: reception, rug, plants and the company's name on the wall. */
 export function Lobby({ content, position, visible }: { content?: ReactNode; position?: [number, number, number]; visible?: boolean }) {
   const name = useAppStore((state) => companyName(state.setup));
+  const span = nameSignSpan(false);
   return (
     <group name="lobby" position={position} visible={visible}>
       <MaterialScope>
         <MergedParts parts={lobbyParts} />
-        <TextSign text={name} color={palette.dark} weight={700} height={0.4} position={[0.8, 1.6, -3.83]} />
+        {/* Where the storey above leaves the wall in sight, as the floors' names. */}
+        <TextSign text={name} color={palette.dark} weight={700} height={0.4} fitWidth={span.width} position={[span.x, wallSigns.nameY, -3.83]} />
         {content}
       </MaterialScope>
     </group>

@@ -10,6 +10,8 @@ export interface SignPicture {
   material: MeshBasicMaterial;
   /** Plane size in multiples of the sign's height: width and 1.4. */
   aspect: number;
+  /** Width of the written text alone, in multiples of the sign's height. */
+  textWidth: number;
 }
 
 /** Draws one line of text into a texture once; the plane shows it without lighting. */
@@ -37,7 +39,7 @@ export function drawSign(text: string, color: string, weight: number): SignPictu
   texture.colorSpace = SRGBColorSpace;
   texture.anisotropy = 4;
   const material = new MeshBasicMaterial({ map: texture, transparent: true, toneMapped: false, depthWrite: false });
-  return { material, aspect: unroundedWidth / unroundedHeight };
+  return { material, aspect: unroundedWidth / unroundedHeight, textWidth: width / fontSize };
 }
 
 export type TextSignProps = Omit<ThreeElements["group"], "ref" | "children"> & {
@@ -45,6 +47,8 @@ export type TextSignProps = Omit<ThreeElements["group"], "ref" | "children"> & {
   color: string;
   height?: number;
   weight?: number;
+  /** When set, a text wider than this is drawn smaller so that it fits. */
+  fitWidth?: number;
 };
 
 /**
@@ -52,7 +56,7 @@ export type TextSignProps = Omit<ThreeElements["group"], "ref" | "children"> & {
  * units with a band of 0.2 × height above and below. The texture is drawn
  * once per text, colour and weight and released when replaced or removed.
  */
-export function TextSign({ text, color, height = 0.4, weight = 700, ...placement }: TextSignProps) {
+export function TextSign({ text, color, height = 0.4, weight = 700, fitWidth, ...placement }: TextSignProps) {
   const picture = useMemo(() => drawSign(text, color, weight), [text, color, weight]);
   useEffect(
     () => () => {
@@ -61,7 +65,9 @@ export function TextSign({ text, color, height = 0.4, weight = 700, ...placement
     },
     [picture],
   );
-  const planeHeight = 1.4 * height;
+  const textWidth = picture.textWidth * height;
+  const fit = fitWidth !== undefined && textWidth > fitWidth && fitWidth > 0 ? fitWidth / textWidth : 1;
+  const planeHeight = 1.4 * height * fit;
   return (
     <group {...placement}>
       <mesh name="sign" geometry={plane(1, 1)} material={picture.material} scale={[planeHeight * picture.aspect, planeHeight, 1]} userData={{ text }} />

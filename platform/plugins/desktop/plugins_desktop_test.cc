@@ -128,6 +128,51 @@ TEST(PluginsDesktop, NotificationReachesTheNotificationService) {
   EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
 }
 
+TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayNotify) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-page");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& page = run.report["page"];
+  EXPECT_EQ(page["dialog"], "Avisos de Windows");
+  EXPECT_EQ(page["permissionAtStart"], "granted") << "the service was on the bus from the start";
+  EXPECT_EQ(page["requested"], "granted");
+  ASSERT_EQ(run.report["received"].size(), 1u) << run.report["received"];
+  const json& shown = run.report["received"][0];
+  EXPECT_EQ(shown["app"], "NIRAL by Velkop");
+  EXPECT_EQ(shown["summary"], "NIRAL");
+  EXPECT_EQ(shown["body"], "Así se ven los avisos.");
+  EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
+
+  EXPECT_EQ(run.report["created"]["ok"], true) << run.report["created"];
+  const json& third = run.report["tercera"];
+  EXPECT_EQ(third["notify"]["error"], "Command plugin:notification|notify not allowed by ACL");
+  EXPECT_EQ(third["requested"], "denied");
+}
+
+TEST(PluginsDesktop, WithoutANotificationServiceThePageIsNotGranted) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-none");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& page = run.report["page"];
+  EXPECT_EQ(page["dialog"], "Avisos de Windows");
+  EXPECT_EQ(page["permissionAtStart"], "default");
+  EXPECT_EQ(page["requested"], "denied");
+  EXPECT_EQ(page["permissionAfter"], "denied");
+  EXPECT_EQ(page["granted"]["value"], false);
+  EXPECT_EQ(run.report["received"], json::array());
+}
+
+TEST(PluginsDesktop, TurningSoundOnRaisesNoPageError) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "sound");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.report["before"]["before"], "🔇");
+  const json& after = run.report["after"];
+  EXPECT_EQ(after["after"], "🔊") << "the pointer click did not reach the button";
+  EXPECT_EQ(after["title"], "Silenciar (S)");
+  EXPECT_EQ(after["audioContext"], "function") << "the webview offers no Web Audio";
+  EXPECT_EQ(json::parse(after["stored"].get<std::string>()),
+            json::parse(R"({"enabled":true,"volume":0.5,"ambient":true})"));
+  EXPECT_EQ(after["errors"], json::array());
+}
+
 // minisign's prehashed format, signed with a key made for this run.
 class UpdateSigner {
  public:

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { commandArity, commandNames } from "./commandTable";
 import type { CommandSet, QuerySet } from "./contract";
 import { backendCommands, backendQueries, setBackend } from "./current";
-import { queryNames } from "./queryTable";
+import { isUnreadAnswer, queryNames } from "./queryTable";
 
 /** A command set that only records what reaches it. */
 function recordingCommands() {
@@ -79,6 +79,8 @@ describe("the query facade", () => {
       { list: [], dir: "", pendingRestore: false },
       { error: "Sin conexión con el backend." },
     ]);
+    // Nothing was read: the list and object stand-ins say so.
+    expect(answers.map(isUnreadAnswer)).toEqual([true, true, true, false, true, true, true, false, true, true]);
   });
 
   it("gives each caller its own fallback value, so one dialog cannot change another's", async () => {

@@ -3,8 +3,9 @@
 // facades below, so swapping the backend never leaves a view holding a stale one.
 
 import { commandNames, fixedArguments } from "./commandTable";
+import { markFallback } from "./fallbacks";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 let currentCommands: CommandSet | null = null;
 let currentQueries: QuerySet | null = null;
@@ -29,7 +30,11 @@ function forwardCommand(name: CommandName): AnyCommand {
 function forwardQuery<K extends QueryName>(name: K): AnyQuery {
   const rule = queryRules[name];
   return (...args) => {
-    if (!currentQueries) return Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
+    if (!currentQueries) {
+      const fallback = Promise.resolve<QueryAnswer<K>>(markUnread(rule.withoutBackend()));
+      markFallback(fallback);
+      return fallback;
+    }
     const query = currentQueries[name] as AnyQuery;
     return rule.takesArgument ? query(args[0]) : query();
   };

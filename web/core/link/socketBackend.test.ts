@@ -8,6 +8,7 @@ import { settle, until } from "../../../tests/backend/until";
 import { connectBackend } from "./connect";
 import type { BackendConnection, QueryName } from "./contract";
 import { backendCommands, backendQueries } from "./current";
+import { isUnreadAnswer } from "./queryTable";
 
 let backend: TestBackend;
 let link: BackendConnection;
@@ -160,12 +161,16 @@ describe("query answers", () => {
     vi.advanceTimersByTime(1);
     await until(() => answer !== "pending", "the fallback answer");
     expect(answer).toEqual(query.onFailure);
+    // A stand-in list or object is marked, so a dialog can say it could not read the answer.
+    expect(isUnreadAnswer(answer)).toBe(typeof query.onFailure === "object" && query.onFailure !== null);
     expect(seen.notices).toEqual(query.name === "history" ? ["El backend no respondió al historial."] : []);
   });
 
   it.each(queryCases)("$name answers its empty fallback for null or no value, and hands a real answer on", async (query) => {
     backend.replyToQuery = () => ({ value: null });
-    expect(await query.ask()).toEqual(query.onEmpty);
+    const empty = await query.ask();
+    expect(empty).toEqual(query.onEmpty);
+    expect(isUnreadAnswer(empty), "an empty answer is a real answer").toBe(false);
     backend.replyToQuery = () => "no-value";
     expect(await query.ask()).toEqual(query.onEmpty);
     backend.replyToQuery = () => ({ value: query.sample });
@@ -186,7 +191,9 @@ describe("query answers", () => {
   ])("%s ignores a malformed answer with a warning", async (_name, ask, malformed, fallback) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     backend.replyToQuery = () => ({ value: malformed });
-    expect(await ask()).toEqual(fallback);
+    const answer = await ask();
+    expect(answer).toEqual(fallback);
+    expect(isUnreadAnswer(answer)).toBe(typeof fallback === "object");
     expect(warn).toHaveBeenCalledTimes(1);
     warn.mockRestore();
   });

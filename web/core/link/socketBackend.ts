@@ -6,7 +6,8 @@
 import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { markFallback } from "./fallbacks";
+import { isEmptyAnswer, markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
 
@@ -30,16 +31,20 @@ export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet 
   return Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
 }
 
-/** The answer a query resolves with, given what the socket delivered. */
-function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
+/** The answer a query resolves with, given what the socket delivered, and whether it stands in for the backend's. */
+function queryOutcome<K extends QueryName>(
+  name: K,
+  failure: Error | null,
+  answer: unknown,
+): { answer: QueryAnswer<K>; fallback: boolean } {
   const rule = queryRules[name];
-  if (failure) return rule.onFailure();
-  if (isEmptyAnswer(name, answer)) return rule.onEmpty();
+  if (failure) return { answer: markUnread(rule.onFailure()), fallback: true };
+  if (isEmptyAnswer(name, answer)) return { answer: rule.onEmpty(), fallback: false };
   if (!rule.fits(answer)) {
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
-    return rule.onEmpty();
+    return { answer: markUnread(rule.onEmpty()), fallback: true };
   }
-  return answer as QueryAnswer<K>;
+  return { answer: answer as QueryAnswer<K>, fallback: false };
 }
 
 export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
@@ -47,13 +52,16 @@ export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
     <K extends QueryName>(name: K) =>
     (argument?: unknown): Promise<QueryAnswer<K>> => {
       const rule = queryRules[name];
-      return new Promise((resolve) => {
+      const asked: Promise<QueryAnswer<K>> = new Promise((resolve) => {
         const wireArgument = rule.takesArgument && argument !== undefined ? argument : null;
         socket.timeout(rule.timeoutMs).emit("query", name, wireArgument, (failure: Error | null, answer?: unknown) => {
           if (failure && rule.failureNotice) onError(rule.failureNotice);
-          resolve(queryOutcome(name, failure, answer));
+          const outcome = queryOutcome(name, failure, answer);
+          if (outcome.fallback) markFallback(asked);
+          resolve(outcome.answer);
         });
       });
+      return asked;
     };
   return Object.fromEntries(queryNames.map((name) => [name, ask(name)])) as unknown as QuerySet;
 }

@@ -8,6 +8,7 @@ import { roleIcon, roleLabel } from "../../core/roles";
 import { appStore, useAppStore } from "../../core/store";
 import { AvatarFigure, type PoseSource } from "../avatar/AvatarFigure";
 import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
+import type { CoffeeClaims } from "./coffeeClaims";
 import { chooseBadge } from "./badges";
 import { hitAreaGeometry, hitAreaMaterial } from "./hitArea";
 import { newestAgentMessage } from "./latestMessages";
@@ -47,7 +48,16 @@ function NameLabel({ agent, selected, height }: { agent: Agent; selected: boolea
  * change every frame through refs; React draws it again only when its
  * agent, its store cues, its hover or its seated-or-not change.
  */
-export const AgentActor = memo(function AgentActor({ agent, overlays = true }: { agent: Agent; overlays?: boolean }) {
+export const AgentActor = memo(function AgentActor({
+  agent,
+  overlays = true,
+  coffeeClaims,
+}: {
+  agent: Agent;
+  overlays?: boolean;
+  /** The places at the storey's coffee table, shared with the other actors of the storey. */
+  coffeeClaims?: CoffeeClaims;
+}) {
   const cues = useAgentCues(agent.id);
   const inputs: ActorInputs = {
     state: agent.state,
@@ -71,17 +81,22 @@ export const AgentActor = memo(function AgentActor({ agent, overlays = true }: {
 
   useLayoutEffect(() => {
     const { markArrived, clearVisit } = appStore.getState();
-    const actor = new ActorMotion(latestInputs.current, browserTimers, {
-      arrived: () => markArrived(agent.id),
-      visitOver: () => clearVisit(agent.id),
-    });
+    const actor = new ActorMotion(
+      latestInputs.current,
+      browserTimers,
+      {
+        arrived: () => markArrived(agent.id),
+        visitOver: () => clearVisit(agent.id),
+      },
+      coffeeClaims,
+    );
     motion.current = actor;
     if (group.current) group.current.userData.motion = actor;
     return () => {
       actor.dispose();
       motion.current = null;
     };
-  }, [agent.id]);
+  }, [agent.id, coffeeClaims]);
 
   const { state, status, deskIndex } = agent;
   const { visitDesk, arriving } = cues;

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deskSpots } from "../palette";
 import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
+import { CoffeeClaims } from "./coffeeClaims";
 import { aisleZ, pathBetweenSpots, pathFromPoint, visitorSpot } from "./spots";
 
 const frame = 1 / 60;
@@ -139,6 +140,53 @@ describe("an agent at its desk", () => {
     expect(actor.coffee).toBe("none");
     run(3);
     expect(actor.coffee).toBe("going");
+  });
+
+  it("gathers idle agents of one storey round the coffee table, each at a place of its own, and hands a freed place on", () => {
+    const claims = new CoffeeClaims();
+    const table = { x: 4.4, z: -2.6 };
+    const idle = (deskIndex: number): ActorInputs => ({ state: "idle", status: "active", deskIndex, visitDesk: null, arriving: false });
+    const callbacks = { arrived: () => {}, visitOver: () => {} };
+    const actors = [0, 1, 2, 3, 4, 5].map((desk) => new ActorMotion(idle(desk), browserTimers, callbacks, claims));
+    let nearestToTable = Infinity;
+    let mostAtOnce = 0;
+    const crowded: string[] = [];
+    const run = (seconds: number) => {
+      for (let i = 0; i < Math.round(seconds / frame); i++) {
+        vi.advanceTimersByTime(1000 / 60);
+        for (const actor of actors) {
+          actor.step(frame);
+          nearestToTable = Math.min(nearestToTable, Math.hypot(actor.x - table.x, actor.z - table.z));
+        }
+        const parked = actors.filter((actor) => actor.mode !== "moving" && actor.mode.kind === "coffee");
+        mostAtOnce = Math.max(mostAtOnce, parked.length);
+        for (const [n, a] of parked.entries()) {
+          expect(Math.hypot(a.x - table.x, a.z - table.z)).toBeCloseTo(0.85, 6);
+          for (const b of parked.slice(n + 1)) if (Math.hypot(a.x - b.x, a.z - b.z) < 0.8) crowded.push(`${a.x},${a.z}`);
+        }
+      }
+    };
+    // Desk 5 works; the others go for coffee together, the farthest arriving last.
+    actors[5].update({ ...idle(5), state: "working" });
+    run(29.5);
+    const parked = actors.filter((actor) => actor.mode !== "moving" && actor.mode.kind === "coffee");
+    expect(parked.length).toBeGreaterThanOrEqual(3);
+    // Each faces the table.
+    for (const actor of parked) {
+      const towards = Math.atan2(table.x - actor.x, table.z - actor.z);
+      expect(Math.cos(actor.heading - towards)).toBeGreaterThan(0.99);
+    }
+    // Desk 5 turns idle now; 20 s later the others have left and it takes the freed place in front.
+    actors[5].update(idle(5));
+    run(26);
+    expect(actors[5].mode).toMatchObject({ kind: "coffee" });
+    expectAt(actors[5], 4.4, -1.75);
+    run(15);
+    expect(mostAtOnce).toBeGreaterThanOrEqual(4);
+    expect(crowded).toEqual([]);
+    // Nobody walked through the table (radius 0.45) or brushed it.
+    expect(nearestToTable).toBeGreaterThan(0.75);
+    for (const actor of actors) actor.dispose();
   });
 
   it("does not go for coffee while working or paused", () => {

@@ -1,5 +1,6 @@
 import type { Pose } from "../avatar/poses";
 import type { PlanPoint } from "../palette";
+import { CoffeeClaims } from "./coffeeClaims";
 import {
   isDeskKind,
   motion,
@@ -65,11 +66,15 @@ export class ActorMotion {
   private stayTimer: unknown = null;
   private visitTimer: unknown = null;
   private disposed = false;
+  /** The place around the coffee table this actor holds while it wants to be there. */
+  private coffeePlace: number | null = null;
 
   constructor(
     inputs: ActorInputs,
     private readonly timers: Timers,
     private readonly callbacks: ActorCallbacks,
+    /** Shared by the actors of one storey. */
+    private readonly coffeeClaims: CoffeeClaims = new CoffeeClaims(),
   ) {
     this.inputs = { ...inputs };
     const start: Spot = inputs.arriving ? { kind: "elevator" } : { kind: "seat", desk: inputs.deskIndex };
@@ -95,13 +100,28 @@ export class ActorMotion {
     const { state, visitDesk, deskIndex } = this.inputs;
     if (standStates.has(state)) return { kind: "stand", desk: deskIndex };
     if (visitDesk !== null) return { kind: "visit", desk: visitDesk };
-    if (this.isIdle && (this.coffee === "going" || this.coffee === "there")) return { kind: "coffee" };
+    if (this.wantsCoffee) return { kind: "coffee", place: this.coffeePlace ?? 0 };
     return { kind: "seat", desk: deskIndex };
+  }
+
+  private get wantsCoffee(): boolean {
+    return this.isIdle && (this.coffee === "going" || this.coffee === "there");
+  }
+
+  /** Takes a free place at the coffee table while coffee is wanted and gives it up as soon as it is not. */
+  private holdCoffeePlace(): void {
+    if (this.wantsCoffee && !this.disposed) {
+      if (this.coffeePlace === null) this.coffeePlace = this.coffeeClaims.claim(this);
+    } else if (this.coffeePlace !== null) {
+      this.coffeeClaims.release(this);
+      this.coffeePlace = null;
+    }
   }
 
   step(frameStep: number): void {
     if (this.disposed) return;
     const dt = Math.min(Math.max(frameStep, 0), motion.largestStep);
+    this.holdCoffeePlace();
     const desired = this.desiredSpot();
 
     if (this.path.length > 1 && this.pending && !samePlace(this.pending, desired)) {
@@ -151,6 +171,7 @@ export class ActorMotion {
 
   dispose(): void {
     this.disposed = true;
+    this.holdCoffeePlace();
     for (const handle of [this.idleTimer, this.stayTimer, this.visitTimer]) if (handle !== null) this.timers.clear(handle);
     this.idleTimer = this.stayTimer = this.visitTimer = null;
   }

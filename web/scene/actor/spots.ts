@@ -3,12 +3,52 @@ import type { Pose } from "../avatar/poses";
 import { coffeeTableSpot, deskSpots, type PlanPoint } from "../palette";
 
 export type SpotKind = "seat" | "stand" | "visit" | "coffee" | "elevator";
-export type Spot = { kind: "seat" | "stand" | "visit"; desk: number } | { kind: "coffee" } | { kind: "elevator" };
+/** A coffee spot names one of the places around the table (0, the one in front, when left out). */
+export type Spot = { kind: "seat" | "stand" | "visit"; desk: number } | { kind: "coffee"; place?: number } | { kind: "elevator" };
 
 export const aisleZ = -0.65;
 export const laneOffset = 1.2;
 export const coffeeSpot: PlanPoint = { x: coffeeTableSpot.x, z: coffeeTableSpot.z + 0.85 };
 export const elevatorExit: PlanPoint = { x: -5.1, z: -2 };
+
+interface CoffeePlace {
+  at: PlanPoint;
+  /** Towards the table. */
+  heading: number;
+  /** The way in from the aisle, listed from the place outwards; it keeps clear of the table and of the other places. */
+  approach: PlanPoint[];
+}
+
+/**
+ * Places around the coffee table, 0.85 from its centre at every sixth of a
+ * turn, in the order they are taken: in front (the coffee spot), the front
+ * sides, the back sides, behind. Places off the front come in by a lane of
+ * their own, so nobody walks through the table or another's place.
+ */
+function coffeePlace(turn: number, approach: (at: PlanPoint) => PlanPoint[]): CoffeePlace {
+  const at = { x: coffeeTableSpot.x + 0.85 * Math.sin(turn), z: coffeeTableSpot.z + 0.85 * Math.cos(turn) };
+  return { at, heading: turn + Math.PI, approach: approach(at) };
+}
+const sideLane = (side: number) => coffeeTableSpot.x + 1.3 * side;
+export const coffeePlaces: readonly CoffeePlace[] = [
+  coffeePlace(0, () => [{ x: coffeeTableSpot.x, z: aisleZ }]),
+  ...[1, -1].map((side) => coffeePlace((side * Math.PI) / 3, (at) => [{ x: at.x, z: aisleZ }])),
+  ...[1, -1].map((side) =>
+    coffeePlace((side * 2 * Math.PI) / 3, (at) => [
+      { x: sideLane(side), z: at.z },
+      { x: sideLane(side), z: aisleZ },
+    ]),
+  ),
+  coffeePlace(Math.PI, (at) => [
+    { x: sideLane(1), z: at.z },
+    { x: sideLane(1), z: aisleZ },
+  ]),
+];
+
+function coffeePlaceOf(spot: { place?: number }): CoffeePlace {
+  const n = Math.trunc(spot.place ?? 0);
+  return coffeePlaces[Number.isFinite(n) && n > 0 ? n % coffeePlaces.length : 0];
+}
 
 export const motion = {
   walkingSpeed: 1.3,
@@ -44,7 +84,7 @@ export function spotPosition(spot: Spot): PlanPoint {
       return { x: d.x + 0.8, z: d.z + 0.45 };
     }
     case "coffee":
-      return coffeeSpot;
+      return coffeePlaceOf(spot).at;
     case "elevator":
       return elevatorExit;
   }
@@ -59,7 +99,7 @@ export function spotFacing(spot: Spot): number {
     case "visit":
       return Math.atan2(-0.8, -0.45);
     case "coffee":
-      return Math.PI;
+      return coffeePlaceOf(spot).heading;
     case "elevator":
       return 0;
   }
@@ -69,7 +109,7 @@ export function spotFacing(spot: Spot): number {
 export function approachWaypoints(spot: Spot): PlanPoint[] {
   switch (spot.kind) {
     case "coffee":
-      return [{ x: 4.4, z: aisleZ }];
+      return coffeePlaceOf(spot).approach.map((point) => ({ ...point }));
     case "elevator":
       return [{ x: -5.1, z: aisleZ }];
     default: {
@@ -84,6 +124,7 @@ export function approachWaypoints(spot: Spot): PlanPoint[] {
 
 export function samePlace(a: Spot, b: Spot): boolean {
   if (a.kind !== b.kind) return false;
+  if (a.kind === "coffee" && b.kind === "coffee") return coffeePlaceOf(a) === coffeePlaceOf(b);
   return isDeskKind(a) && isDeskKind(b) ? a.desk === b.desk : true;
 }
 
