@@ -736,6 +736,8 @@ TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
   EXPECT_FALSE(niral::shell::process_group_has_live_member((*backend)["pgid"]))
       << "the backend was stopped on the way out";
   EXPECT_FALSE(process_alive((*backend)["grandchild"]));
+}
+
 // ---------------------------------------------------------------------------
 // The compact window: opened from the main page with the key M, brought
 // forward (never doubled) by a second M, and its "↗" raises the main window.
