@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { registerGlobalShortcut } from "../desktop/globalShortcut";
 import { notifyOnEvent } from "../desktop/notifications";
 import { soundEngine } from "../desktop/soundEngine";
 import { saveSoundSettings } from "../desktop/soundSettings";
@@ -21,6 +22,10 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   const sound = useAppStore((s) => s.sound);
   // A new panel for every selected agent, so nothing typed for one reaches the next.
   const selectedAgentId = useAppStore((s) => s.selectedAgentId);
+
+  useEffect(() => {
+    void registerGlobalShortcut();
+  }, []);
 
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
