@@ -3,6 +3,11 @@ import { defineConfig } from "vitest/config";
 // Unit tests sit beside the code they test: plain logic runs in Node,
 // components (*.test.tsx) in jsdom. Browser end-to-end runs live under
 // tests/ with their own configuration.
+
+// A guard against hangs, not a speed check: tests over real sockets and
+// jsdom renders can run long on a loaded machine.
+const testTimeout = 30_000;
+
 export default defineConfig({
   test: {
     projects: [
@@ -11,6 +16,7 @@ export default defineConfig({
           name: "core",
           include: ["web/**/*.test.ts"],
           environment: "node",
+          testTimeout,
         },
       },
       {
@@ -18,6 +24,7 @@ export default defineConfig({
           name: "components",
           include: ["web/**/*.test.tsx"],
           environment: "jsdom",
+          testTimeout,
         },
       },
     ],

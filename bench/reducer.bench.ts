@@ -1,29 +1,63 @@
-// Reducer throughput: 100,000 mixed events applied through the store's
-// applyEvent to a building of 20 floors and 120 agents. Prints events per
-// second and the peak heap; asserts nothing.
+// Reducer throughput: mixed events applied through the store's applyEvent to
+// a building of 20 floors and 120 agents, first with an empty store, then
+// holding what a simulated day and a simulated week leave behind (approvals,
+// tasks and chat lines). Prints events per second at each size next to the
+// empty store's, and the peak heap; asserts nothing.
 import { performance } from "node:perf_hooks";
 import type { BackendEvent } from "../web/core/events";
+import type { Approval, Message, Task } from "../web/core/records";
 import { createAppStore } from "../web/core/store";
-import { makeAgent, makeFloor, makeTask } from "../web/core/testFixtures";
+import { makeAgent, makeApproval, makeFloor, makeTask } from "../web/core/testFixtures";
 import { defaultEconomySettings } from "../web/core/economy";
 
 const floorCount = 20;
 const agentCount = 120;
 const eventCount = 100_000;
+/** A size that runs slower than this stops early and reports the rate of what it ran. */
+const timeLimitMs = 20_000;
 
-function buildingSnapshot(): BackendEvent {
+interface Held {
+  name: string;
+  approvals: number;
+  tasks: number;
+  messages: number;
+}
+
+const sizes: Held[] = [
+  { name: "empty", approvals: 0, tasks: 0, messages: 0 },
+  { name: "day", approvals: 9_000, tasks: 5_000, messages: 21_000 },
+  { name: "week", approvals: 63_000, tasks: 35_000, messages: 150_000 },
+];
+
+const heldTs = "2026-12-01T09:00:00.000Z";
+
+function buildingSnapshot(held: Held): BackendEvent {
   const floors = Array.from({ length: floorCount }, (_, i) => makeFloor({ id: `f${i}`, level: i + 1 }));
   const agents = Array.from({ length: agentCount }, (_, i) =>
     makeAgent({ id: `a${i}`, floorId: `f${i % floorCount}`, deskIndex: Math.floor(i / floorCount) }),
   );
+  const approvals: Approval[] = Array.from({ length: held.approvals }, (_, i) =>
+    makeApproval({ id: `held-p${i}`, agentId: `a${i % agentCount}`, status: i % 2 ? "approved" : "denied", ts: heldTs }),
+  );
+  const tasks: Task[] = Array.from({ length: held.tasks }, (_, i) =>
+    makeTask({ id: `t${i}`, floorId: `f${i % floorCount}`, agentId: `a${i % agentCount}`, status: "done" }),
+  );
+  const messages: Message[] = Array.from({ length: held.messages }, (_, i) => ({
+    id: `held-m${i}`,
+    agentId: `a${i % agentCount}`,
+    role: i % 2 ? "agent" : "user",
+    text: `línea ${i} de la conversación`,
+    ts: heldTs,
+  }));
   return {
     type: "snapshot",
     ts: new Date().toISOString(),
     snapshot: {
       floors,
       agents,
-      messages: [],
-      approvals: [],
+      messages,
+      approvals,
+      tasks,
       economy: { settings: defaultEconomySettings, balances: {}, month: [] },
     },
   };
@@ -31,17 +65,19 @@ function buildingSnapshot(): BackendEvent {
 
 const states = ["idle", "working", "thinking", "talking"] as const;
 
+type Make = (i: number, ts: string, agentId: string, floorId: string, taskSpan: number) => BackendEvent;
+
 // A busy building's mix: mostly state changes, tool uses and streamed text,
 // with chat lines, tasks, costs and bookings, and the odd approval.
-const mix: [number, (i: number, ts: string, agentId: string, floorId: string) => BackendEvent][] = [
+const mix: [number, Make][] = [
   [30, (i, ts, agentId) => ({ type: "agent.state", ts, agentId, state: states[i % states.length], detail: `paso ${i}` })],
   [25, (i, ts, agentId) => ({ type: "agent.tool", ts, agentId, tool: "read", summary: `src/file${i}.ts` })],
   [20, (i, ts, agentId) => ({ type: "agent.stream", ts, agentId, text: `parcial ${i}` })],
   [8, (i, ts, agentId) => ({ type: "agent.message", ts, agentId, role: "agent", text: `mensaje ${i}` })],
-  [5, (i, ts, agentId, floorId) => ({
+  [5, (i, ts, agentId, floorId, taskSpan) => ({
     type: "task.updated",
     ts,
-    task: makeTask({ id: `t${i % 500}`, floorId, agentId, status: i % 3 ? "doing" : "done" }),
+    task: makeTask({ id: `t${i % taskSpan}`, floorId, agentId, status: i % 3 ? "doing" : "done" }),
   })],
   [5, (i, ts, agentId) => ({ type: "agent.cost", ts, agentId, tokensIn: i, tokensOut: i * 2, usd: i / 1000 })],
   [4, (i, ts, _agentId, floorId) => ({
@@ -54,24 +90,70 @@ const mix: [number, (i: number, ts: string, agentId: string, floorId: string) =>
 ];
 const cycle = mix.flatMap(([weight, make]) => Array.from({ length: weight }, () => make));
 
-function mixedEvent(i: number): BackendEvent {
+function mixedEvent(i: number, taskSpan: number): BackendEvent {
   const make = cycle[(i * 37) % cycle.length];
-  return make(i, new Date().toISOString(), `a${i % agentCount}`, `f${i % floorCount}`);
+  return make(i, new Date().toISOString(), `a${i % agentCount}`, `f${i % floorCount}`, taskSpan);
 }
 
-const store = createAppStore({ enabled: false, volume: 0.5, ambient: true });
-store.getState().applyEvent(buildingSnapshot());
-const events = Array.from({ length: eventCount }, (_, i) => mixedEvent(i));
-
-let peakHeap = process.memoryUsage().heapUsed;
-const start = performance.now();
-for (let i = 0; i < events.length; i++) {
-  store.getState().applyEvent(events[i]);
-  if (i % 1000 === 0) peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
+interface Run {
+  held: Held;
+  applied: number;
+  perSecond: number;
+  seconds: number;
+  peakHeapMiB: number;
 }
-const seconds = (performance.now() - start) / 1000;
-peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
 
-console.log(`reducer: ${eventCount} events on ${floorCount} floors and ${agentCount} agents`);
-console.log(`reducer: ${Math.round(eventCount / seconds).toLocaleString("en")} events/s (${seconds.toFixed(2)} s)`);
-console.log(`reducer: peak heap ${(peakHeap / 1024 / 1024).toFixed(1)} MiB`);
+function run(held: Held): Run {
+  const store = createAppStore({ enabled: false, volume: 0.5, ambient: true });
+  store.getState().applyEvent(buildingSnapshot(held));
+  // Task events update held tasks where there are any, so their cost is measured against the held board.
+  const taskSpan = Math.max(500, held.tasks);
+  const events = Array.from({ length: eventCount }, (_, i) => mixedEvent(i, taskSpan));
+  globalThis.gc?.();
+
+  let peakHeap = process.memoryUsage().heapUsed;
+  const start = performance.now();
+  let applied = 0;
+  for (; applied < events.length; applied++) {
+    store.getState().applyEvent(events[applied]);
+    if (applied % 1000 === 0) {
+      peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
+      if (performance.now() - start > timeLimitMs) break;
+    }
+  }
+  const seconds = (performance.now() - start) / 1000;
+  peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
+  return { held, applied, perSecond: applied / seconds, seconds, peakHeapMiB: peakHeap / 1024 / 1024 };
+}
+
+const format = (n: number) => Math.round(n).toLocaleString("en");
+
+/** Each size runs this many times; the median run is printed, since the machines are noisy. */
+const repeats = 3;
+
+function medianRun(held: Held): Run {
+  const runs = Array.from({ length: repeats }, () => run(held)).sort((a, b) => a.perSecond - b.perSecond);
+  return runs[Math.floor(runs.length / 2)];
+}
+
+console.log(
+  `reducer: up to ${format(eventCount)} mixed events on ${floorCount} floors and ${agentCount} agents, median of ${repeats} runs`,
+);
+// A first run lets the engine compile the hot paths before anything is measured.
+run(sizes[0]);
+// Sizes named on the command line run alone (the empty store always runs, as the baseline).
+const asked = process.argv.slice(2);
+const runs = sizes.filter((held, i) => i === 0 || asked.length === 0 || asked.includes(held.name)).map(medianRun);
+const empty = runs[0].perSecond;
+for (const { held, applied, perSecond, seconds, peakHeapMiB } of runs) {
+  const holding =
+    held.approvals + held.tasks + held.messages === 0
+      ? "empty store"
+      : `${format(held.approvals)} approvals, ${format(held.tasks)} tasks, ${format(held.messages)} messages`;
+  const ratio = (empty / perSecond).toFixed(2);
+  const cut = applied < eventCount ? ` (stopped after ${format(applied)} events)` : "";
+  console.log(
+    `reducer ${held.name.padEnd(5)}: ${format(perSecond).padStart(9)} events/s, ${ratio}x the empty store's time per event, ` +
+      `${seconds.toFixed(2)} s, peak heap ${peakHeapMiB.toFixed(0)} MiB — ${holding}${cut}`,
+  );
+}

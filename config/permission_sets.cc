@@ -13,6 +13,9 @@ std::span<const PermissionSet> permission_sets() {
            {"app",
             {"bundle_type", "framework_version", "identifier", "name", "register_listener",
              "remove_listener", "supports_multiple_windows", "version"}},
+           // Whether the shell started the backend and whether it still runs,
+           // so the page knows how long to wait before it falls back.
+           {"backend", {"status"}},
            {"event", {"emit", "emit_to", "listen", "unlisten"}},
            {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
            {"menu",

@@ -1,6 +1,10 @@
 #include "platform/app.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,24 @@ namespace niral::platform {
 namespace {
 
 constexpr unsigned kWorkerThreads = 4;
+constexpr int kDisplayLostExitCode = 1;
+
+// The application whose display connection Xlib reports lost. Xlib takes one
+// process-wide handler, so the one application is reached from here.
+App::Impl* display_owner = nullptr;
+
+#ifdef GDK_WINDOWING_X11
+// Xlib ends the process when this returns, and nothing may be drawn any more:
+// the Exit path (which stops the backend) runs from here, then one line says
+// why the program ended.
+int on_display_lost(Display*) {
+  if (App::Impl* impl = std::exchange(display_owner, nullptr)) impl->lose_display();
+  std::fprintf(
+      stderr, "niral: se perdió la conexión con la pantalla (servidor X); el programa se cierra\n");
+  std::fflush(stderr);
+  std::_Exit(kDisplayLostExitCode);
+}
+#endif
 
 struct PostedTask {
   std::weak_ptr<int> alive;
@@ -115,6 +137,7 @@ void PendingReply::reject(const std::string& message) {
 // App::Impl
 
 App::Impl::~Impl() {
+  if (display_owner == this) display_owner = nullptr;
   if (channels) channels->detach();
   workers.reset();
   windows.clear();
@@ -159,6 +182,15 @@ void App::Impl::on_window_destroyed(const std::string& label) {
 void App::Impl::quit(int code) {
   exit_code = code;
   if (loop != nullptr && g_main_loop_is_running(loop)) g_main_loop_quit(loop);
+}
+
+void App::Impl::lose_display() {
+  if (on_event) {
+    try {
+      on_event(*app, RunEvent::Exit);
+    } catch (...) {
+    }
+  }
 }
 
 void App::Impl::ready() {
@@ -320,6 +352,12 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
 
   impl->loop = g_main_loop_new(nullptr, FALSE);
   App::Impl& state = *impl;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    display_owner = &state;
+    XSetIOErrorHandler(on_display_lost);
+  }
+#endif
   std::unique_ptr<App> app(new App(std::move(impl)));
   state.app = app.get();
   state.channels = std::make_shared<ChannelSink>(*app);

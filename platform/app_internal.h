@@ -76,6 +76,8 @@ struct App::Impl {
   void on_window_destroyed(const std::string& label);
   void quit(int code);
   void ready();
+  // The display is gone: runs the Exit callback; the windows cannot be torn down.
+  void lose_display();
 };
 
 // Creates a window and its webview; defined in window.cc.

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "shell/backend_record.h"
 #include "shell/process_group.h"
 #include "shell/unique_fd.h"
 
@@ -25,9 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
-// How long a stop waits for the rest of the killed group (the agent sessions
-// the backend started) to exit. Only something stuck in the kernel takes long.
-constexpr std::chrono::milliseconds kGroupExitLimit{2000};
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
 
@@ -86,7 +84,9 @@ platform::Result<ChildStreams> open_child_streams(const fs::path& data_dir) {
     ::_exit(127);
   };
   if (::setpgid(0, 0) != 0) fail(errno);
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  // A shell that dies without stopping the backend (a crash, SIGKILL) still
+  // asks it to end; the next start ends whatever is left of it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail(errno);
   // The shell may have died before the line above took effect.
   if (::getppid() != parent) ::_exit(1);
 
@@ -125,10 +125,9 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Reaps a child that failed to exec: it exits at once.
 void reap(pid_t pid) {
   int status = 0;
-  // The group was sent SIGKILL, so the leader is gone or about to be; the
-  // bound only guards against a child stuck in an uninterruptible wait.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
     if (reaped == pid || (reaped < 0 && errno != EINTR)) return;
@@ -140,7 +139,8 @@ void reap(pid_t pid) {
 }  // namespace
 
 platform::Result<BackendChild> BackendChild::start(const BackendLaunch& launch,
-                                                   const std::vector<std::string>& environment) {
+                                                   const std::vector<std::string>& environment,
+                                                   std::string marker) {
   const auto program =
       find_program(launch.program, search_path_of(environment), is_executable_file);
   if (!program) return platform::make_error(system_error_text(ENOENT));
@@ -180,17 +180,30 @@ platform::Result<BackendChild> BackendChild::start(const BackendLaunch& launch,
     reap(pid);
     return platform::make_error(system_error_text(child_error));
   }
-  return BackendChild(pid);
+  return BackendChild(pid, std::move(marker));
 }
 
-BackendChild::BackendChild(BackendChild&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+BackendChild::BackendChild(BackendChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), marker_(std::move(other.marker_)) {}
 
 BackendChild& BackendChild::operator=(BackendChild&& other) noexcept {
   if (this != &other) {
     terminate();
     pid_ = std::exchange(other.pid_, -1);
+    marker_ = std::move(other.marker_);
   }
   return *this;
+}
+
+bool BackendChild::is_running() const {
+  if (pid_ <= 0) return false;
+  siginfo_t info{};
+  // WNOWAIT: an exited leader stays a zombie, so its pid (the group's id)
+  // cannot be handed to another process before the stop has run.
+  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return false;
+  }
+  return info.si_pid == 0;
 }
 
 BackendChild::~BackendChild() { terminate(); }
@@ -199,12 +212,25 @@ void BackendChild::terminate() {
   if (pid_ <= 0) return;
   const pid_t pid = std::exchange(pid_, -1);
   // The group is named after the leader, whose pid stays reserved until it is
-  // reaped below, so this cannot reach an unrelated group.
-  if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
-  reap(pid);
-  // A member still exiting may hold the backend's port; a new instance that
-  // probes it then must not take the dying backend for a live one.
-  wait_for_process_group_gone(pid, kGroupExitLimit);
+  // reaped, so the signals cannot reach an unrelated group. The leader is
+  // reaped while the rest is awaited; every member must be gone before this
+  // returns, since one still exiting may hold the backend's port, and a new
+  // instance that probes it must not take a dying backend for a live one.
+  bool reaped = false;
+  const auto reap_leader = [&] {
+    if (reaped) return;
+    int status = 0;
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    reaped = got == pid || (got < 0 && errno == ECHILD);
+  };
+  end_process_set(ProcessSet{.group = pid, .marker = marker_}, kBackendStopGrace, kBackendKillLimit,
+                  reap_leader);
+  // After SIGKILL the leader ends at once; this only guards the rare case of
+  // a leader that was never signalled because the set looked empty.
+  if (!reaped) {
+    ::kill(pid, SIGKILL);
+    reap(pid);
+  }
 }
 
 }  // namespace niral::shell

@@ -1,5 +1,7 @@
-// The running backend: a child process that leads a process group of its own,
-// so stopping it also ends the agent sessions it started.
+// The running backend: a child process that leads a process group of its own
+// and carries a marker in its environment that its descendants inherit, so
+// stopping it also ends the agent sessions it started, even those that made
+// a session of their own.
 #pragma once
 
 #include <sys/types.h>
@@ -19,10 +21,12 @@ class BackendChild {
   // reads the null device; standard output and error both go to a freshly
   // truncated "server.log" in `launch.data_dir`, or to the null device when
   // that file cannot be opened. The child inherits no other descriptor, and the
-  // kernel kills it if this process dies without stopping it. Spawn from a
-  // long-lived thread: that death signal follows the spawning thread.
+  // kernel asks it to end (SIGTERM) if this process dies without stopping it.
+  // Spawn from a long-lived thread: that signal follows the spawning thread.
+  // `marker` ("NAME=value") must be one of the entries of `environment`.
   static platform::Result<BackendChild> start(const BackendLaunch& launch,
-                                              const std::vector<std::string>& environment);
+                                              const std::vector<std::string>& environment,
+                                              std::string marker);
 
   BackendChild(BackendChild&& other) noexcept;
   BackendChild& operator=(BackendChild&& other) noexcept;
@@ -31,16 +35,22 @@ class BackendChild {
   ~BackendChild();
 
   pid_t pid() const { return pid_; }
+  const std::string& marker() const { return marker_; }
 
-  // Kills the whole process group at once (the Linux form of "terminate with
-  // exit code 1"), reaps the group leader and waits (at most 2 s) until no
-  // member of the group is alive. A child that has already exited counts as
-  // terminated. Safe to call more than once.
+  // False once the backend process itself has exited (it is not reaped here).
+  bool is_running() const;
+
+  // Asks the group and every marked process to end (SIGTERM), gives them
+  // kBackendStopGrace to finish their writes, then kills what is left, reaps
+  // the leader and waits (at most kBackendKillLimit) until none is alive. A
+  // child that has already exited counts as terminated. Safe to call more
+  // than once.
   void terminate();
 
  private:
-  explicit BackendChild(pid_t pid) : pid_(pid) {}
+  BackendChild(pid_t pid, std::string marker) : pid_(pid), marker_(std::move(marker)) {}
   pid_t pid_ = -1;
+  std::string marker_;
 };
 
 }  // namespace niral::shell

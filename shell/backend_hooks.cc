@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "shell/backend_process.h"
+#include "shell/backend_record.h"
 
 #ifndef NIRAL_SHELL_SOURCE_DIR
 #error "NIRAL_SHELL_SOURCE_DIR must name the shell's source folder"
@@ -28,8 +29,9 @@ BackendSearch backend_search(const platform::App& app) {
 }
 
 platform::Result<void> start_backend(platform::App& app) {
-  auto child = launch_backend(backend_search(app), current_environment());
-  app.manage(std::make_shared<BackendProcess>(std::move(child)));
+  const std::filesystem::path record = app.app_data_dir() / kBackendRecordName;
+  auto child = launch_recorded_backend(backend_search(app), current_environment(), record);
+  app.manage(std::make_shared<BackendProcess>(std::move(child), record));
   return {};
 }
 

@@ -1,8 +1,15 @@
 #include "shell/backend_process.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
 
 #include "shell/backend_probe.h"
+#include "shell/backend_record.h"
 
 extern char** environ;
 
@@ -13,11 +20,21 @@ bool BackendProcess::holds_child() const {
   return child_.has_value();
 }
 
+BackendProcess::Status BackendProcess::status() const {
+  std::lock_guard lock(mutex_);
+  return Status{.started = started_, .running = child_ && child_->is_running()};
+}
+
 void BackendProcess::stop() {
   std::lock_guard lock(mutex_);
   std::optional<BackendChild> child;
   child.swap(child_);
-  if (child) child->terminate();
+  if (!child) return;
+  child->terminate();
+  if (!record_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(record_, ignored);
+  }
 }
 
 std::optional<BackendChild> launch_backend(const BackendSearch& search,
@@ -32,7 +49,13 @@ std::optional<BackendChild> launch_backend(const BackendSearch& search,
   for (const auto& record : plan.log) log(record);
   if (!plan.launch) return std::nullopt;
 
-  auto child = BackendChild::start(*plan.launch, child_environment(environment, *plan.launch));
+  std::string marker = new_backend_marker();
+  std::vector<std::string> child_env = child_environment(environment, *plan.launch);
+  const std::string marker_name = marker.substr(0, marker.find('=') + 1);
+  std::erase_if(child_env,
+                [&](const std::string& entry) { return entry.starts_with(marker_name); });
+  child_env.push_back(marker);
+  auto child = BackendChild::start(*plan.launch, child_env, std::move(marker));
   if (!child) {
     log(LogRecord{LogLevel::kError, kLogTarget,
                   "no se pudo arrancar el backend con " + plan.launch->program.string() + ": " +
@@ -48,6 +71,44 @@ std::vector<std::string> current_environment() {
     entries.emplace_back(*entry);
   }
   return entries;
+}
+
+std::string new_backend_marker() {
+  std::array<unsigned char, 16> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  // Without the random source the pid and the time still tell starts apart.
+  if (filled < bytes.size()) {
+    const auto fallback = static_cast<unsigned long long>(::getpid()) ^
+                          static_cast<unsigned long long>(::time(nullptr)) << 20;
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= (fallback >> (8 * (i % 8))) & 0xff;
+  }
+  std::string marker = "NIRAL_BACKEND_SESSION=";
+  for (const unsigned char byte : bytes) {
+    std::array<char, 3> hex{};
+    std::snprintf(hex.data(), hex.size(), "%02x", byte);
+    marker += hex.data();
+  }
+  return marker;
+}
+
+std::optional<BackendChild> launch_recorded_backend(const BackendSearch& search,
+                                                    const std::vector<std::string>& environment,
+                                                    const std::filesystem::path& record,
+                                                    const LogSink& log) {
+  end_orphaned_backend(record);
+  auto child = launch_backend(search, environment, log);
+  if (!child) return child;
+  const auto shell = identify_process(::getpid());
+  const auto leader = identify_process(child->pid());
+  if (shell && leader) {
+    write_backend_record(record, BackendRecord{*shell, *leader, child->marker()});
+  }
+  return child;
 }
 
 }  // namespace niral::shell

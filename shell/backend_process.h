@@ -2,6 +2,7 @@
 // ready and stops it when the application exits (or before an update).
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,11 +19,21 @@ namespace niral::shell {
 // may run on the main thread at exit or on the updater's worker thread.
 class BackendProcess {
  public:
-  explicit BackendProcess(std::optional<BackendChild> child) : child_(std::move(child)) {}
+  // `record`: the note about the child in the data folder, removed once the
+  // child has been stopped (empty: no note).
+  explicit BackendProcess(std::optional<BackendChild> child, std::filesystem::path record = {})
+      : child_(std::move(child)), record_(std::move(record)) {}
   BackendProcess(const BackendProcess&) = delete;
   BackendProcess& operator=(const BackendProcess&) = delete;
 
   bool holds_child() const;
+
+  // What the page may know: was a backend started, and is it still running.
+  struct Status {
+    bool started = false;
+    bool running = false;
+  };
+  Status status() const;
 
   // Takes the child out and terminates it; whichever stop comes first does the
   // work, a later one finds nothing.
@@ -31,6 +42,8 @@ class BackendProcess {
  private:
   mutable std::mutex mutex_;
   std::optional<BackendChild> child_;
+  std::filesystem::path record_;
+  bool started_ = child_.has_value();
 };
 
 // Probes the backend port, finds the backend and starts it. `environment` is
@@ -42,5 +55,16 @@ std::optional<BackendChild> launch_backend(const BackendSearch& search,
 
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> current_environment();
+
+// The environment entry that marks the processes of one backend start:
+// "NIRAL_BACKEND_SESSION=" followed by 32 random hex digits.
+std::string new_backend_marker();
+
+// Ends what an earlier shell left of its backend (the note at `record`), then
+// starts the backend like launch_backend and writes the note for the new one.
+std::optional<BackendChild> launch_recorded_backend(const BackendSearch& search,
+                                                    const std::vector<std::string>& environment,
+                                                    const std::filesystem::path& record,
+                                                    const LogSink& log = discard_log());
 
 }  // namespace niral::shell

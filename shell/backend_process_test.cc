@@ -250,7 +250,7 @@ TEST_F(BackendProcessTest, PackagedChildGetsDataFolderAndClaudePath) {
   EXPECT_EQ(report["env"]["CALVORNA_CLAUDE_EXE"], (server / "bin" / kClaudeExecutable).string());
 }
 
-TEST_F(BackendProcessTest, StopKillsTheChildAndTheGrandchildItForkedAndReapsThem) {
+TEST_F(BackendProcessTest, StopEndsTheChildAndTheGrandchildItForkedAndReapsThem) {
   environment_.push_back("FAKE_BACKEND_GRANDCHILD=1");
   const fs::path server = development_server();
   auto child = start(development_search(server));
@@ -270,10 +270,10 @@ TEST_F(BackendProcessTest, StopKillsTheChildAndTheGrandchildItForkedAndReapsThem
   errno = 0;
   EXPECT_FALSE(pid_alive(pid));
   EXPECT_EQ(errno, ESRCH) << "the backend was not reaped";
-  // The grandchild was killed with the group and handed to us to reap.
+  // The grandchild was asked to end with the group and handed to us to reap.
   const auto status = reap_with_limit(grandchild);
   ASSERT_TRUE(status) << "the grandchild outlived the stop";
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
   EXPECT_FALSE(probe_loopback_port(kBackendPort));
 
   state.stop();  // a second stop finds nothing to do
@@ -308,7 +308,8 @@ TEST_F(BackendProcessTest, KilledShellTakesTheBackendWithIt) {
   ASSERT_TRUE(reap_with_limit(shell));
   const auto status = reap_with_limit(backend);
   ASSERT_TRUE(status) << "the backend outlived the killed shell";
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+      << "the backend is asked to end, so it can finish its writes";
 }
 
 TEST_F(BackendProcessTest, SomethingOnThePortMeansNoChildAndItSurvivesTheStop) {

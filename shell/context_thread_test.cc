@@ -41,7 +41,8 @@ TEST(ContextThread, RunsTheBodyOnItsOwnThreadWithTheLargeStackAndHandsTheContext
   EXPECT_NE(body_thread, caller);
   EXPECT_GE(stack_size, kContextThreadStackSize);
   EXPECT_STREQ(name, kContextThreadName);
-  EXPECT_EQ(keys_seen, std::vector<std::string>{"/index.html"}) << "the assets move into the thread";
+  EXPECT_EQ(keys_seen, std::vector<std::string>{"/index.html"})
+      << "the assets move into the thread";
 }
 
 TEST(ContextThread, AnErrorEscapingTheBodyIsTheThreadsFatalError) {

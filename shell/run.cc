@@ -8,13 +8,17 @@
 #include <variant>
 
 #include "config/embedded_assets.h"
+#include "platform/app_paths.h"
 #include "platform/plugins/autostart_plugin.h"
 #include "platform/plugins/global_shortcut_plugin.h"
 #include "platform/plugins/notification_plugin.h"
 #include "platform/plugins/process_plugin.h"
 #include "platform/plugins/updater_plugin.h"
+#include "platform/window.h"
 #include "shell/backend_hooks.h"
+#include "shell/backend_status_plugin.h"
 #include "shell/exit_signals.h"
+#include "shell/single_instance.h"
 
 namespace niral::shell {
 namespace {
@@ -34,16 +38,49 @@ platform::ApplicationContext build_context(const ContextThreadBody& body) {
 
 platform::Builder builder_with_plugins() {
   plugins::UpdaterOptions updater;
-  // Before an update is installed the backend goes, as it does at exit.
-  updater.before_exit = [](platform::App& app) { stop_backend(app); };
+  // Before an update is installed the backend goes, as it does at exit, and
+  // the data folder is given up for the new version.
+  updater.before_exit = [](platform::App& app) {
+    stop_backend(app);
+    if (const auto claim = app.try_state<InstanceClaim>()) claim->release();
+  };
   platform::Builder builder;
   builder.plugin(std::make_unique<plugins::ProcessPlugin>())
       .plugin(std::make_unique<plugins::UpdaterPlugin>(std::move(updater)))
       .plugin(std::make_unique<plugins::GlobalShortcutPlugin>())
       .plugin(std::make_unique<plugins::AutostartPlugin>())
       .plugin(std::make_unique<plugins::NotificationPlugin>())
+      .plugin(std::make_unique<BackendStatusPlugin>())
       .setup(start_backend);
   return builder;
+}
+
+// Claims the data folder for this process, or ends it when another process
+// runs the program for the same folder (after that one has brought its
+// window forward).
+std::shared_ptr<InstanceClaim> claim_data_folder(const platform::ApplicationContext& context) {
+  const auto data_dir = platform::application_data_dir(
+      context.config.identifier, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!data_dir) return nullptr;
+  auto claim = std::make_shared<InstanceClaim>(*data_dir);
+  switch (claim->outcome()) {
+    case ClaimOutcome::kClaimed:
+      return claim;
+    case ClaimOutcome::kOtherAnswered:
+      std::exit(0);
+    case ClaimOutcome::kOtherSilent:
+      std::fprintf(stderr, "niral: otra instancia usa %s y no responde\n", data_dir->c_str());
+      std::exit(1);
+  }
+  return claim;
+}
+
+void bring_main_window_forward(platform::App& app) {
+  platform::Window* main = app.window("main");
+  if (main == nullptr) return;
+  main->unminimize();
+  main->show();
+  main->set_focus();
 }
 
 }  // namespace
@@ -59,17 +96,26 @@ void run() { run_with(StartupHooks{}); }
 void run_with(StartupHooks hooks) {
   platform::Builder builder = builder_with_plugins();
   platform::ApplicationContext context = build_context(hooks.context_thread_body);
+  const std::shared_ptr<InstanceClaim> claim = claim_data_folder(context);
   if (hooks.extend) hooks.extend(builder, context);
 
   auto built = builder.build(std::move(context));
   if (!built) stop_fatally("no se pudo construir la aplicación: " + built.error().message);
   platform::App& app = **built;
+  if (claim) {
+    app.manage(claim);
+    claim->serve([&app] { bring_main_window_forward(app); });
+  }
 
   // SIGTERM, SIGINT and SIGHUP end the loop the normal way, so the backend
   // is stopped on Exit like after closing the window.
   ExitSignalWatch exit_signals([&app](int) { app.exit(0); });
   app.run([observe = std::move(hooks.observe)](platform::App& running, platform::RunEvent event) {
     stop_backend_on_exit(running, event);
+    // A restart starts the program again right after Exit: the folder must be free by then.
+    if (event == platform::RunEvent::Exit) {
+      if (const auto held = running.try_state<InstanceClaim>()) held->release();
+    }
     if (observe) observe(running, event);
   });
 }

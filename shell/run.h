@@ -11,7 +11,8 @@
 namespace niral::shell {
 
 // The program. Registers the plugins (process control, updater, global
-// shortcut, start at login, notifications, in that order), installs the
+// shortcut, start at login, notifications, in that order, then the backend
+// status the page asks before it falls back to its simulator), installs the
 // backend's setup hook, builds the configuration on its own thread, builds the
 // application and runs the event loop until the process ends. Reads no
 // argument; a restart passes the process's own arguments on unchanged.

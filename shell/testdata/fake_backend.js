@@ -1,5 +1,14 @@
 // Stands in for the local backend in the supervisor's tests. Valid both as an
 // ES module (index.mjs) and as CommonJS (index.ts), so it uses dynamic imports.
+//
+// Environment switches:
+//   FAKE_BACKEND_GRANDCHILD=1          starts a long-lived child in its process group
+//   FAKE_BACKEND_SESSION_GRANDCHILD=1  and one that makes a session of its own
+//   FAKE_BACKEND_TRAP_TERM=1           notes SIGTERM in its output and keeps running
+//   FAKE_BACKEND_LISTEN_AFTER_MS=<ms>  waits that long before it listens
+//   FAKE_BACKEND_SOCKET_IO=<folder>    listens with the socket.io test backend of the
+//                                      project in <folder> (a child process) instead
+//                                      of a plain TCP server
 Promise.all([import('node:net'), import('node:fs'), import('node:child_process')]).then(
   ([net, fs, childProcess]) => {
     const descriptors = {};
@@ -23,17 +32,37 @@ Promise.all([import('node:net'), import('node:fs'), import('node:child_process')
       },
       descriptors,
     };
-    if (process.env.FAKE_BACKEND_GRANDCHILD === '1') {
-      const grandchild = childProcess.spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], {
+    const sleeper = (detached) =>
+      childProcess.spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], {
         stdio: 'ignore',
-      });
-      report.grandchild = grandchild.pid;
+        detached,
+      }).pid;
+    if (process.env.FAKE_BACKEND_GRANDCHILD === '1') report.grandchild = sleeper(false);
+    if (process.env.FAKE_BACKEND_SESSION_GRANDCHILD === '1') report.sessionGrandchild = sleeper(true);
+    if (process.env.FAKE_BACKEND_TRAP_TERM === '1') {
+      process.on('SIGTERM', () => process.stdout.write('SIGTERM received, still running\n'));
     }
     process.stdout.write(`report ${JSON.stringify(report)}\n`);
     process.stderr.write('stderr reaches the log\n');
-    const server = net.createServer((socket) => socket.end());
-    server.listen(Number(process.env.PORT), '127.0.0.1', () => {
-      process.stdout.write('listening\n');
-    });
+
+    const listen = () => {
+      const project = process.env.FAKE_BACKEND_SOCKET_IO;
+      if (project) {
+        const server = childProcess.spawn(
+          process.execPath,
+          ['--import', 'tsx', 'tests/backend/serve.ts', '--port', process.env.PORT],
+          { cwd: project, stdio: ['ignore', 'pipe', 'inherit'] },
+        );
+        server.stdout.on('data', (chunk) => {
+          if (String(chunk).includes('"listening"')) process.stdout.write('listening\n');
+        });
+        return;
+      }
+      const server = net.createServer((socket) => socket.end());
+      server.listen(Number(process.env.PORT), '127.0.0.1', () => {
+        process.stdout.write('listening\n');
+      });
+    };
+    setTimeout(listen, Number(process.env.FAKE_BACKEND_LISTEN_AFTER_MS ?? 0));
   },
 );

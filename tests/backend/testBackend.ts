@@ -149,6 +149,11 @@ export class TestBackend {
     for (const socket of this.io.of("/").sockets.values()) socket.conn.close();
   }
 
+  /** Closes every page's socket from the server's side, as a backend that shuts a client out does. */
+  disconnectPages(): void {
+    for (const socket of this.io.of("/").sockets.values()) socket.disconnect();
+  }
+
   async close(): Promise<void> {
     for (const timer of this.scriptTimers) clearTimeout(timer);
     this.scriptTimers.clear();

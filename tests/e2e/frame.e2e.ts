@@ -149,22 +149,76 @@ describe("top bar layout", () => {
     expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Papelera");
   });
 
+  // A 60-character company name, the plan suffix and a warning quota: the fullest the bar gets.
+  const longName = "Cooperativa de Desarrolladores Independientes del Sur, Ltda.";
+  const crowded: Snapshot = { ...building, setup: { ...building.setup!, companyName: longName } };
+
   it.each([
-    [1000, 800],
-    [960, 640],
     [700, 800],
-  ])("at %i × %i px hides the wide-only parts, wraps when narrow, and keeps every control reachable", async (width, height) => {
-    backend = await startPageBackend(building);
-    const { page } = await openLinkedPage("/", { viewport: { width, height } });
-    expect(await page.isVisible(".brand-maker")).toBe(false);
-    expect(await page.isVisible(".approvals-button .wide-only")).toBe(false);
-    expect(await page.textContent(".chip-quota")).toContain("cuota 87%");
-    expect(await page.isVisible(".chip-quota .wide-only")).toBe(false);
+    [960, 640],
+    [1100, 800],
+    [1280, 800],
+    [1440, 900],
+  ])("at %i × %i px keeps every control inside the window and clickable, with a long company name", async (width, height) => {
+    expect(longName).toHaveLength(60);
+    backend = await startPageBackend(crowded);
+    // The page's clock stands still: on a busy machine the simulator's 1.5 s must not win over the backend, and only layout counts here.
+    const { page } = await openLinkedPage("/", { viewport: { width, height }, fakeClock: true });
+    const wide = width >= 1100;
+    expect(await page.isVisible(".brand-maker")).toBe(wide);
+    expect(await page.isVisible(".approvals-button .wide-only")).toBe(wide);
+    expect(await page.getAttribute(".brand", "title")).toBe(`NIRAL by Velkop · ${longName}`);
+    // The quota chip is never cut: its whole text fits its box.
+    const quota = await page.$eval(".chip-quota", (chip) => ({ text: chip.textContent, cut: chip.scrollWidth > chip.clientWidth }));
+    expect(quota.cut).toBe(false);
+    expect(quota.text).toMatch(/^cuota 87% · vuelve /);
+    expect(await page.isVisible(".chip-quota .wide-only")).toBe(wide);
+    if (wide) {
+      const brand = await page.$eval(".brand", (element) => ({
+        cut: element.scrollWidth > element.clientWidth,
+        ellipsis: getComputedStyle(element).textOverflow,
+      }));
+      expect(brand).toEqual({ cut: true, ellipsis: "ellipsis" });
+    }
     const barHeight = await page.evaluate(() => document.querySelector(".top-bar")!.getBoundingClientRect().height);
     if (width < 760) expect(barHeight).toBeGreaterThan(52);
     else expect(barHeight).toBe(52);
-    // Every control is visible and nothing of the building (its labels included) lies over it.
-    const covered = await page.evaluate(() =>
+    // Every control lies wholly inside the window, and its middle takes the pointer (nothing of the building over it).
+    const misplaced = await page.evaluate(() =>
+      [...document.querySelectorAll(".top-bar button, .top-bar select")]
+        .filter((control) => {
+          const r = control.getBoundingClientRect();
+          const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight && r.width > 0;
+          return !inside || !control.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+        })
+        .map((control) => control.textContent),
+    );
+    expect(misplaced).toEqual([]);
+    await page.click("text=+ Agente");
+    expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Nuevo agente");
+    await page.keyboard.press("Escape");
+    await page.click("text=Más ▾");
+    expect(await page.isVisible('[role="menuitem"]:has-text("Atajos de teclado")')).toBe(true);
+    await page.click("text=Más ▾");
+    await saveScreenshot(page, `frame-top-bar-${width}`);
+  });
+});
+
+describe("below 760 px with the agent panel open", () => {
+  it("starts the panel under the wrapped bar and keeps the notice off the panel's controls", async () => {
+    backend = await startPageBackend(building);
+    // A still clock: the simulator's 1.5 s cannot win on a busy machine, and the notice stays until clicked.
+    const { page } = await openLinkedPage("/", { viewport: { width: 700, height: 800 }, fakeClock: true });
+    await page.click(".approvals-button");
+    await page.waitForSelector(".agent-panel");
+    await page.$eval(".agent-panel", (element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
+    const [bar, panel] = await page.evaluate(() =>
+      [".top-bar", ".agent-panel"].map((selector) => document.querySelector(selector)!.getBoundingClientRect().toJSON()),
+    );
+    expect(bar.height).toBeGreaterThan(52);
+    expect(panel.top).toBeGreaterThanOrEqual(bar.bottom);
+    // Every bar control still takes its own clicks beside the panel.
+    const barCovered = await page.evaluate(() =>
       [...document.querySelectorAll(".top-bar button, .top-bar select")]
         .filter((control) => {
           const r = control.getBoundingClientRect();
@@ -172,7 +226,66 @@ describe("top bar layout", () => {
         })
         .map((control) => control.textContent),
     );
-    expect(covered).toEqual([]);
-    await saveScreenshot(page, `frame-top-bar-${width}`);
+    expect(barCovered).toEqual([]);
+
+    backend.push({ type: "notice", ts: new Date().toISOString(), text: "Falló \"sendMessage\": el backend no respondió a tiempo." });
+    await page.waitForSelector(".notice-toast");
+    const panelCovered = await page.evaluate(() =>
+      [...document.querySelectorAll(".agent-panel button, .agent-panel input, .agent-panel label")]
+        .filter((control) => {
+          const r = control.getBoundingClientRect();
+          return !control.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+        })
+        .map((control) => control.textContent || control.getAttribute("aria-label")),
+    );
+    expect(panelCovered).toEqual([]);
+    const notice = await page.$eval(".notice-toast", (element) => element.getBoundingClientRect().toJSON());
+    expect(notice.right).toBeLessThanOrEqual(panel.left);
+    await saveScreenshot(page, "frame-panel-700");
+    await page.click(".notice-toast");
+    await page.waitForSelector(".notice-toast", { state: "detached" });
+  });
+});
+
+describe("keyboard focus", () => {
+  it("walks the more menu with the arrows, keeps Tab inside the dialog and gives the focus back on closing", async () => {
+    backend = await startPageBackend(building);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 }, fakeClock: true });
+    const focused = () => page.evaluate(() => document.activeElement?.textContent ?? "");
+    await page.focus("text=Más ▾");
+    await page.keyboard.press("Enter");
+    expect(await focused()).toBe("HistorialH");
+    await page.keyboard.press("ArrowUp");
+    expect(await focused()).toBe("Atajos de teclado?");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toBe("HistorialH");
+    for (let i = 0; i < 8; i++) await page.keyboard.press("ArrowDown");
+    expect(await focused()).toBe("Papelera");
+    await page.keyboard.press("Enter");
+    expect(await page.$('[role="menu"]')).toBeNull();
+    expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Papelera");
+    // The dialog has the focus, and no number of Tabs (either way) takes it out.
+    const inDialog = () => page.evaluate(() => document.querySelector('[role="dialog"]')!.contains(document.activeElement));
+    expect(await inDialog()).toBe(true);
+    for (const key of ["Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+      await page.keyboard.press(key);
+      expect(await inDialog(), key).toBe(true);
+    }
+    await page.keyboard.press("Escape");
+    expect(await page.$('[role="dialog"]')).toBeNull();
+    expect(await focused()).toBe("Más ▾");
+
+    // Escape in the open menu closes only the menu; the focus stays on its button.
+    await page.keyboard.press("ArrowDown");
+    expect(await focused()).toBe("HistorialH");
+    await page.keyboard.press("Escape");
+    expect(await page.$('[role="menu"]')).toBeNull();
+    expect(await focused()).toBe("Más ▾");
+
+    // A dialog opened with the pointer gives the focus back to its button too.
+    await page.click("text=+ Agente");
+    expect(await inDialog()).toBe(true);
+    await page.click('[role="dialog"] [aria-label="Cerrar"]');
+    expect(await focused()).toBe("+ Agente");
   });
 });

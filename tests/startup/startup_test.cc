@@ -501,6 +501,8 @@ TEST_F(StartupTest, RestartFromThePageStartsTheSameCommandLineAfterTheOldBackend
   const std::vector<std::string> command = {NIRAL_STARTUP_PROBE, "--display=:4999", "--sync",
                                             "dos palabras", ""};
   auto environment = fake_backend_environment();
+  // A backend the page links to: it waits for the one the shell started.
+  environment.push_back(std::string("FAKE_BACKEND_SOCKET_IO=") + NIRAL_PROJECT_DIR);
   environment.push_back("NIRAL_TEST_REPORT=" + report_path().string());
   environment.push_back("NIRAL_TEST_RESTART_MARKER=" + (scratch_ / "reiniciado").string());
   const pid_t first = spawn(command, environment, "probe");
@@ -543,6 +545,309 @@ TEST_F(StartupTest, RestartFromThePageStartsTheSameCommandLineAfterTheOldBackend
   ::kill(second, SIGTERM);
   EXPECT_EQ(wait_for_exit(second, kExitLimit), 0);
   EXPECT_FALSE(niral::shell::process_group_has_live_member((*second_backend)["pgid"]));
+}
+
+// Every process whose command line runs the stand-in backend's script.
+std::vector<pid_t> backend_script_processes(const fs::path& script) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    const auto arguments = command_line_of(pid);
+    if (process_alive(pid) && arguments.size() == 2 && arguments[1] == script.string()) {
+      found.push_back(pid);
+    }
+  }
+  return found;
+}
+
+fs::path data_folder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  return fs::path(data_home != nullptr ? data_home : "") / "do.com.velkop.niral";
+}
+
+TEST_F(StartupTest, ColdStartThePageWaitsForTheBackendTheShellStartedInsteadOfTheSimulator) {
+  auto environment = fake_backend_environment();
+  environment.push_back("FAKE_BACKEND_LISTEN_AFTER_MS=5000");
+  environment.push_back(std::string("FAKE_BACKEND_SOCKET_IO=") + NIRAL_PROJECT_DIR);
+  environment.push_back("NIRAL_TEST_REPORT=" + report_path().string());
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, environment, "probe");
+  ASSERT_GT(pid, 0);
+
+  const auto ready = wait_for_report(event("ready"));
+  ASSERT_TRUE(ready) << "no Ready; stderr: " << read_file(scratch_ / "probe.err");
+  EXPECT_EQ((*ready)["backendChild"], true);
+  ASSERT_TRUE(wait_for_backend_report());
+  ASSERT_TRUE(wait_for_report(event("settled"))) << read_file(report_path());
+  EXPECT_EQ(sources_shown(pid), (std::vector<std::string>{"connecting", "server"}))
+      << "the page waited for the backend that listens after 5 s and never showed the simulator";
+  const auto linked = wait_for_report(
+      [&](const json& line) { return event("page")(line) && line["page"]["source"] == "server"; });
+  ASSERT_TRUE(linked);
+  EXPECT_EQ((*linked)["page"]["label"], "Agentes reales");
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 0);
+}
+
+TEST_F(StartupTest, OrphanedBackendOfAKilledShellIsEndedByTheNextStartBeforeItProbesThePort) {
+  auto environment = fake_backend_environment();
+  environment.push_back("FAKE_BACKEND_SESSION_GRANDCHILD=1");
+  const fs::path script = scratch_ / "server" / "src" / "index.ts";
+  const pid_t first = spawn({NIRAL_PROGRAM}, environment, "first");
+  ASSERT_GT(first, 0);
+  const auto old_backend = wait_for_backend_report();
+  ASSERT_TRUE(old_backend) << read_file(scratch_ / "first.err");
+  const pid_t old_group = (*old_backend)["pgid"];
+  const pid_t grandchild = (*old_backend)["grandchild"];
+  const pid_t session_grandchild = (*old_backend)["sessionGrandchild"];
+  backends_.push_back(session_grandchild);
+  ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+  EXPECT_TRUE(fs::exists(data_folder() / "backend-group.json"))
+      << "the shell notes the backend it started in its data folder";
+
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 128 + SIGKILL);
+  // A killed shell cannot stop what its backend started.
+  EXPECT_TRUE(process_alive(grandchild));
+  EXPECT_TRUE(process_alive(session_grandchild));
+
+  const pid_t second = spawn({NIRAL_PROGRAM}, environment, "second");
+  ASSERT_GT(second, 0);
+  std::optional<json> new_backend;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        new_backend = wait_for_backend_report(0ms);
+        return new_backend && (*new_backend)["pid"] != (*old_backend)["pid"];
+      },
+      kStartLimit))
+      << "the second start started no backend of its own: " << read_file(scratch_ / "second.err");
+  EXPECT_FALSE(process_alive(grandchild));
+  EXPECT_FALSE(process_alive(session_grandchild))
+      << "a descendant in a session of its own ends with the rest";
+  EXPECT_FALSE(niral::shell::process_group_has_live_member(old_group));
+  EXPECT_EQ(backend_script_processes(script),
+            (std::vector<pid_t>{(*new_backend)["pid"].get<pid_t>()}))
+      << "the new backend is the only one";
+
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(wait_for_exit(second, kExitLimit), 0);
+  EXPECT_FALSE(niral::shell::process_group_has_live_member((*new_backend)["pgid"]));
+  EXPECT_FALSE(process_alive((*new_backend)["sessionGrandchild"]));
+  EXPECT_FALSE(fs::exists(data_folder() / "backend-group.json"))
+      << "a stopped backend leaves no note";
+}
+
+TEST_F(StartupTest, GraceABackendThatIgnoresTheRequestToEndIsKilledAfterIt) {
+  auto environment = fake_backend_environment();
+  environment.push_back("FAKE_BACKEND_TRAP_TERM=1");
+  const pid_t pid = spawn({NIRAL_PROGRAM}, environment, "niral");
+  ASSERT_GT(pid, 0);
+  const auto backend = wait_for_backend_report();
+  ASSERT_TRUE(backend) << read_file(scratch_ / "niral.err");
+  const fs::path log = scratch_ / "server" / "data" / "server.log";
+  ASSERT_TRUE(wait_until([&] { return read_file(log).find("listening\n") != std::string::npos; },
+                         kStartLimit));
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 0);
+  EXPECT_NE(read_file(log).find("SIGTERM received, still running"), std::string::npos)
+      << "the backend was asked to end first; its log:\n"
+      << read_file(log);
+  EXPECT_FALSE(process_alive((*backend)["pid"])) << "and killed when it did not";
+  EXPECT_FALSE(niral::shell::process_group_has_live_member((*backend)["pgid"]));
+}
+
+TEST_F(StartupTest, OneInstanceASecondStartForTheSameDataFolderBringsTheWindowForwardAndLeaves) {
+  const std::vector<std::string> no_backend = {"CALVORNA_SERVER_DIR=" +
+                                               (scratch_ / "sin-backend").string()};
+  const pid_t first = spawn({NIRAL_PROGRAM}, no_backend, "first");
+  ASSERT_GT(first, 0);
+  std::string id;
+  ASSERT_TRUE(wait_until([&] { return !(id = find_program_window()).empty(); }, kStartLimit));
+  ::system(("xdotool windowminimize --sync " + id).c_str());
+  ASSERT_TRUE(wait_until([&] { return find_program_window().empty(); }, 10s))
+      << "the window manager did not minimise the window";
+
+  const pid_t second = spawn({NIRAL_PROGRAM}, no_backend, "second");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(wait_for_exit(second, kExitLimit), 0) << read_file(scratch_ / "second.err");
+  EXPECT_TRUE(wait_until([&] { return find_program_window() == id; }, 10s))
+      << "the running window came forward";
+  const auto visible = [] {
+    return lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'")).size();
+  };
+  EXPECT_EQ(visible(), 1u) << "two starts, one window";
+  EXPECT_TRUE(process_alive(first));
+
+  // Another data folder is another program instance.
+  auto elsewhere = no_backend;
+  elsewhere.push_back("XDG_DATA_HOME=" + (scratch_ / "otros-datos").string());
+  const pid_t other = spawn({NIRAL_PROGRAM}, elsewhere, "other");
+  ASSERT_GT(other, 0);
+  EXPECT_TRUE(wait_until([&] { return visible() == 2; }, kStartLimit));
+
+  ::kill(other, SIGTERM);
+  EXPECT_EQ(wait_for_exit(other, kExitLimit), 0);
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 0);
+}
+
+TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
+  // A display of its own, so that the test's display survives.
+  const fs::path display_file = scratch_ / "display";
+  const pid_t server =
+      spawn({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 3>\"$0\"",
+             display_file.string()},
+            {}, "xvfb");
+  ASSERT_GT(server, 0);
+  std::string display;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        display = read_file(display_file);
+        return display.find('\n') != std::string::npos;
+      },
+      kStartLimit));
+  display = ":" + display.substr(0, display.find('\n'));
+
+  auto environment = fake_backend_environment();
+  environment.push_back("DISPLAY=" + display);
+  const pid_t pid = spawn({NIRAL_PROGRAM}, environment, "niral");
+  ASSERT_GT(pid, 0);
+  const auto backend = wait_for_backend_report();
+  ASSERT_TRUE(backend) << read_file(scratch_ / "niral.err");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return !capture("DISPLAY=" + display +
+                        " xdotool search --onlyvisible --name '^NIRAL by Velkop$'")
+                    .empty();
+      },
+      kStartLimit));
+
+  ::kill(server, SIGKILL);
+  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 1);
+  const auto errors = lines_of(read_file(scratch_ / "niral.err"));
+  ASSERT_FALSE(errors.empty());
+  const std::string line =
+      "niral: se perdió la conexión con la pantalla (servidor X); el programa se cierra";
+  EXPECT_EQ(errors.back(), line) << read_file(scratch_ / "niral.err");
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), line), 1);
+  EXPECT_FALSE(niral::shell::process_group_has_live_member((*backend)["pgid"]))
+      << "the backend was stopped on the way out";
+  EXPECT_FALSE(process_alive((*backend)["grandchild"]));
+// ---------------------------------------------------------------------------
+// The compact window: opened from the main page with the key M, brought
+// forward (never doubled) by a second M, and its "↗" raises the main window.
+
+std::vector<std::string> compact_windows() {
+  return lines_of(capture("xdotool search --onlyvisible --name ' compacto$'"));
+}
+
+std::string net_wm_state(const std::string& id) {
+  return capture("xprop -id " + id + " _NET_WM_STATE");
+}
+
+std::string active_window() {
+  const auto ids = lines_of(capture("xdotool getactivewindow"));
+  return ids.empty() ? std::string() : ids.front();
+}
+
+// Types `keys` into window `id` through the X server's input path, as a user does.
+void type_into(const std::string& id, const std::string& keys) {
+  ::system(("xdotool windowactivate --sync " + id + " >/dev/null 2>&1; xdotool key " + keys +
+            " >/dev/null 2>&1")
+               .c_str());
+}
+
+TEST_F(StartupTest, CompactWindowOpensOnceAlwaysOnTopAndItsLinkRaisesTheMainWindow) {
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_for_report(event("settled")))
+      << "the page never settled: " << read_file(report_path());
+  std::string main_id;
+  ASSERT_TRUE(wait_until([&] { return !(main_id = find_program_window()).empty(); }, kStartLimit));
+
+  // Escape first: a first-run dialog would take the key for itself.
+  type_into(main_id, "Escape m");
+  std::vector<std::string> compact;
+  const bool opened =
+      wait_until([&] { return !(compact = compact_windows()).empty(); }, kStartLimit);
+  if (!opened) {
+    fs::create_directories(NIRAL_SCREENSHOT_DIR);
+    ::system(("import -window root '" +
+              (fs::path(NIRAL_SCREENSHOT_DIR) / "startup-compacto-fallo.png").string() + "'")
+                 .c_str());
+  }
+  ASSERT_TRUE(opened) << "M opened no compact window; windows: "
+                      << capture("xdotool search --name .")
+                      << "; stderr: " << read_file(scratch_ / "probe.err");
+  ASSERT_EQ(compact.size(), 1u);
+  const std::string compact_id = compact.front();
+  WindowFacts facts;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        facts = window_facts(compact_id);
+        return facts.frame[2] > 0;
+      },
+      10s))
+      << "the window manager never framed the compact window";
+  EXPECT_EQ(facts.width, 380);
+  EXPECT_EQ(facts.height, 640);
+  EXPECT_EQ(facts.min_width, 300);
+  EXPECT_EQ(facts.min_height, 320);
+  EXPECT_NE(net_wm_state(compact_id).find("_NET_WM_STATE_ABOVE"), std::string::npos)
+      << net_wm_state(compact_id);
+
+  // Its page draws the building's floors (text in several colours on the
+  // page's background), not a blank window; then a picture of both windows.
+  fs::create_directories(NIRAL_SCREENSHOT_DIR);
+  const fs::path shot = fs::path(NIRAL_SCREENSHOT_DIR) / "startup-compacto.png";
+  int colours = 0;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const std::string counted =
+            capture("import -window " + compact_id + " png:- | convert - -format %k info:");
+        colours = std::atoi(counted.c_str());
+        return colours > 40;
+      },
+      kStartLimit))
+      << "colours in the compact window: " << colours;
+  ::system(("import -window root '" + shot.string() + "'").c_str());
+
+  // Minimised, a second M brings the same window back and focuses it; nothing new opens.
+  ::system(("xdotool windowminimize --sync " + compact_id + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(wait_until(
+      [&] { return net_wm_state(compact_id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+      10s));
+  type_into(main_id, "m");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return net_wm_state(compact_id).find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               active_window() == compact_id;
+      },
+      20s))
+      << "state " << net_wm_state(compact_id) << ", active " << active_window();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(compact_windows(), std::vector<std::string>{compact_id});
+
+  // "↗" (the first thing Tab reaches in the compact view) brings the minimised main window forward.
+  ::system(("xdotool windowminimize --sync " + main_id + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(wait_until(
+      [&] { return net_wm_state(main_id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+      10s));
+  type_into(compact_id, "Tab Return");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return net_wm_state(main_id).find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               active_window() == main_id;
+      },
+      20s))
+      << "state " << net_wm_state(main_id) << ", active " << active_window();
+  // Raising "main" opened no second full window.
+  EXPECT_EQ(lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'")).size(),
+            1u);
+  EXPECT_EQ(compact_windows(), std::vector<std::string>{compact_id});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-import type { BackendEvent, BackendEventType } from "./events";
+import type { BackendEvent, BackendEventType, Snapshot } from "./events";
+import { desksPerFloor } from "./floors";
 
 // Events come from outside the page (a backend over the network, or stored
 // simulator state), so each one is checked before the store sees it: a
@@ -12,7 +13,9 @@ const isRecord = (v: unknown): v is Record<string, unknown> =>
   typeof v === "object" && v !== null && !Array.isArray(v);
 const str: Check = (v) => typeof v === "string";
 const num: Check = (v) => typeof v === "number" && Number.isFinite(v);
-const int: Check = (v) => Number.isInteger(v);
+// Money stays within exact integers, so no sum of balances can run off to infinity.
+const money: Check = (v) => typeof v === "number" && Number.isFinite(v) && Math.abs(v) <= Number.MAX_SAFE_INTEGER;
+const desk: Check = (v) => Number.isInteger(v) && (v as number) >= 0 && (v as number) < desksPerFloor;
 const bool: Check = (v) => typeof v === "boolean";
 const oneOf =
   (...values: string[]): Check =>
@@ -32,7 +35,12 @@ const mapOf =
     isRecord(v) && Object.values(v).every(check);
 
 function shape(fields: Record<string, Check>): Check {
-  return (v) => isRecord(v) && Object.entries(fields).every(([name, check]) => check(v[name]));
+  const checks = Object.entries(fields);
+  return (v) => {
+    if (!isRecord(v)) return false;
+    for (const [name, check] of checks) if (!check(v[name])) return false;
+    return true;
+  };
 }
 
 const permission = oneOf("auto", "ask", "deny");
@@ -73,7 +81,7 @@ const agent = shape({
   look,
   state: agentState,
   stateDetail: optional(str),
-  deskIndex: int,
+  deskIndex: desk,
   costUsd: num,
   tokensIn: num,
   tokensOut: num,
@@ -152,12 +160,12 @@ const economyEntry = shape({
   ts: str,
   account: str,
   kind: str,
-  amount: num,
+  amount: money,
   taskId: optional(str),
   agentId: optional(str),
   note: str,
 });
-const economy = shape({ settings: economySettings, balances: mapOf(num), month: listOf(economyEntry) });
+const economy = shape({ settings: economySettings, balances: mapOf(money), month: listOf(economyEntry) });
 const quota = shape({
   status: oneOf("ok", "warning", "limit"),
   utilization: optional(num),
@@ -184,6 +192,85 @@ const snapshot = shape({
   checkpoints: optional(mapOf(str)),
 });
 
+// A snapshot is the whole building: one bad record in it must not cost the
+// user every good one, so its lists are checked record by record.
+const requiredLists = { floors: floor, agents: agent, messages: message, approvals: approval };
+const optionalLists = { tasks: task, visitors: visitor, roles: role, roster: rosterEntry };
+const optionalValues = { auth, quota, setup };
+
+interface Cleaned<T> {
+  value: T;
+  dropped: number;
+}
+
+function keepWellFormed(list: unknown[], check: Check): Cleaned<unknown[]> {
+  const kept = list.filter(check);
+  return { value: kept.length === list.length ? list : kept, dropped: list.length - kept.length };
+}
+
+function cleanEconomy(value: Record<string, unknown>): Cleaned<unknown> {
+  if (!economySettings(value.settings) || !isRecord(value.balances) || !Array.isArray(value.month)) {
+    return { value: null, dropped: 1 };
+  }
+  const balances = Object.entries(value.balances).filter(([, amount]) => money(amount));
+  const month = keepWellFormed(value.month, economyEntry);
+  const droppedBalances = Object.keys(value.balances).length - balances.length;
+  if (droppedBalances === 0 && month.dropped === 0) return { value, dropped: 0 };
+  return {
+    value: { ...value, balances: Object.fromEntries(balances), month: month.value },
+    dropped: droppedBalances + month.dropped,
+  };
+}
+
+/** The snapshot with its malformed records left out, or a problem when it is not a snapshot at all. */
+function cleanSnapshot(value: unknown): Cleaned<Snapshot> | string {
+  if (!isRecord(value)) return `"snapshot" with a missing or malformed snapshot`;
+  const cleaned: Record<string, unknown> = { ...value };
+  let dropped = 0;
+  for (const [name, check] of Object.entries(requiredLists)) {
+    const list = value[name];
+    if (!Array.isArray(list)) return `"snapshot" with a missing or malformed ${name}`;
+    const kept = keepWellFormed(list, check);
+    cleaned[name] = kept.value;
+    dropped += kept.dropped;
+  }
+  for (const [name, check] of Object.entries(optionalLists)) {
+    const list = value[name];
+    if (list === undefined || list === null) continue;
+    if (!Array.isArray(list)) {
+      delete cleaned[name];
+      dropped += 1;
+      continue;
+    }
+    const kept = keepWellFormed(list, check);
+    cleaned[name] = kept.value;
+    dropped += kept.dropped;
+  }
+  for (const [name, check] of Object.entries(optionalValues)) {
+    if (value[name] === undefined || value[name] === null || check(value[name])) continue;
+    delete cleaned[name];
+    dropped += 1;
+  }
+  if (value.economy !== undefined && value.economy !== null) {
+    const economyValue = isRecord(value.economy) ? cleanEconomy(value.economy) : { value: null, dropped: 1 };
+    if (economyValue.value === null) delete cleaned.economy;
+    else cleaned.economy = economyValue.value;
+    dropped += economyValue.dropped;
+  }
+  if (value.checkpoints !== undefined && value.checkpoints !== null) {
+    if (!isRecord(value.checkpoints)) {
+      delete cleaned.checkpoints;
+      dropped += 1;
+    } else {
+      const kept = Object.entries(value.checkpoints).filter(([, at]) => str(at));
+      const lost = Object.keys(value.checkpoints).length - kept.length;
+      if (lost > 0) cleaned.checkpoints = Object.fromEntries(kept);
+      dropped += lost;
+    }
+  }
+  return { value: cleaned as unknown as Snapshot, dropped };
+}
+
 const eventFields: Record<BackendEventType, Record<string, Check>> = {
   snapshot: { snapshot },
   "floor.created": { floor },
@@ -204,7 +291,7 @@ const eventFields: Record<BackendEventType, Record<string, Check>> = {
   },
   "agent.approval.resolved": { approvalId: str, approved: bool },
   "agent.handoff": { fromId: str, toId: str, summary: str },
-  "agent.moved": { agentId: str, floorId: str, deskIndex: optional(int) },
+  "agent.moved": { agentId: str, floorId: str, deskIndex: optional(desk) },
   "agent.paused": { agentId: str },
   "agent.resumed": { agentId: str },
   "agent.retired": { agentId: str },
@@ -243,3 +330,46 @@ export function eventProblem(value: unknown): string | null {
 export function isBackendEvent(value: unknown): value is BackendEvent {
   return eventProblem(value) === null;
 }
+
+/**
+ * The event to apply, or null when it must be dropped. A malformed event is
+ * dropped whole with a console warning; a snapshot keeps its well-formed
+ * records and drops only the malformed ones, with one warning that says how
+ * many were dropped.
+ */
+export function acceptEvent(value: unknown, from: string): BackendEvent | null {
+  if (isRecord(value) && value.type === "snapshot" && typeof value.ts === "string") {
+    const cleaned = cleanSnapshot(value.snapshot);
+    if (typeof cleaned === "string") {
+      console.warn(`NIRAL: ignored ${from} (${cleaned})`);
+      return null;
+    }
+    if (cleaned.dropped === 0) return value as unknown as BackendEvent;
+    const records = cleaned.dropped === 1 ? "1 malformed record" : `${cleaned.dropped} malformed records`;
+    console.warn(`NIRAL: applied a snapshot without ${records}`);
+    return { ...(value as { ts: string }), type: "snapshot", snapshot: cleaned.value };
+  }
+  const problem = eventProblem(value);
+  if (problem !== null) {
+    console.warn(`NIRAL: ignored ${from} (${problem})`);
+    return null;
+  }
+  return value as BackendEvent;
+}
+
+/** The checks of the records the store holds, for code that must tell a well-formed record from another. */
+export const wellFormed = {
+  floor,
+  agent,
+  task,
+  approval,
+  message,
+  visitor,
+  role,
+  rosterEntry,
+  economyEntry,
+  economySettings,
+  quota,
+  setup,
+  claudeLogin,
+} as const satisfies Record<string, Check>;

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 // A zone west of UTC makes the day-key cases meaningful.
 process.env.TZ = "America/Los_Angeles";
 
-const { companyName, dayKey, folderName, formatMoney, formatTime, formatUsd, modelLabel, monthKey } =
+const { companyName, dayKey, folderName, formatMoney, formatTime, formatUsd, modelLabel, monthKey, truncateText } =
   await import("./format");
 
 describe("formatMoney", () => {
@@ -77,5 +77,23 @@ describe("small formatters", () => {
   it("writes dollars with two decimals", () => {
     expect(formatUsd(0)).toBe("$0.00");
     expect(formatUsd(12.345)).toBe("$12.35");
+  });
+});
+
+describe("truncateText", () => {
+  it.each([
+    ["a".repeat(140), 140, "a".repeat(140)],
+    ["a".repeat(141), 140, `${"a".repeat(139)}…`],
+    ["a".repeat(200), 140, `${"a".repeat(139)}…`],
+    ["hola", 3, "ho…"],
+    ["", 140, ""],
+    // An emoji counts as one character and is never split.
+    [`${"🍌".repeat(5)}`, 4, "🍌🍌🍌…"],
+  ])("%j cut at %i gives %j", (text, max, expected) => {
+    expect(truncateText(text, max)).toBe(expected);
+  });
+
+  it("cuts at 140 when no maximum is given", () => {
+    expect(Array.from(truncateText("x".repeat(500)))).toHaveLength(140);
   });
 });

@@ -68,3 +68,14 @@ export function companyName(setup: Setup | null | undefined): string {
   const name = setup?.companyName?.trim();
   return name ? name : "Mi empresa";
 }
+
+/**
+ * A text cut to at most `max` characters: a longer one keeps its first
+ * `max` − 1 and ends in "…". Counted by code points, so an emoji is never cut
+ * in half.
+ */
+export function truncateText(text: string, max = 140): string {
+  const characters = Array.from(text);
+  if (characters.length <= max) return text;
+  return `${characters.slice(0, max - 1).join("")}…`;
+}

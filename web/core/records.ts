@@ -206,8 +206,8 @@ export interface EconomyEntry {
 
 export interface Economy {
   settings: EconomySettings;
-  balances: Record<string, number>;
-  month: EconomyEntry[];
+  balances: Readonly<Record<string, number>>;
+  month: readonly EconomyEntry[];
 }
 
 export type QuotaStatus = "ok" | "warning" | "limit";

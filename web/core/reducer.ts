@@ -3,18 +3,18 @@ import { floorPosition } from "./floors";
 import { monthKey } from "./format";
 import { randomId } from "./ids";
 import type { Agent, Economy, EconomyEntry, Task, ToolActivity } from "./records";
+import { appended } from "./appendList";
+import { emptyMap, filterEntries, heldValue, mapOfEntries, valuesOf, withEntry, withoutEntry, type KeyedMap } from "./keyedMap";
 import type { StoreData } from "./state";
 
-type RecordMap<T> = Readonly<Record<string, T>>;
+type RecordMap<T> = KeyedMap<T>;
 
 /** The most tool activities kept per visitor, newest first. */
 export const visitorLogLimit = 20;
 
 /** A map from id to record; a later record with the same id replaces an earlier one. */
-export function mapById<T extends { id: string }>(records: readonly T[]): Record<string, T> {
-  const map: Record<string, T> = {};
-  for (const record of records) map[record.id] = record;
-  return map;
+export function mapById<T extends { id: string }>(records: readonly T[]): RecordMap<T> {
+  return mapOfEntries(records.map((record) => [record.id, record] as const));
 }
 
 function hasSameFields<T extends object>(record: T, fields: Partial<T>): boolean {
@@ -26,21 +26,9 @@ function hasSameFields<T extends object>(record: T, fields: Partial<T>): boolean
  * is not held or the fields already have those values.
  */
 export function patchById<T extends object>(map: RecordMap<T>, id: string, fields: Partial<T>): RecordMap<T> {
-  const held = Object.hasOwn(map, id) ? map[id] : undefined;
+  const held = heldValue(map, id);
   if (held === undefined || hasSameFields(held, fields)) return map;
-  return { ...map, [id]: { ...held, ...fields } };
-}
-
-function withEntry<T>(map: RecordMap<T>, key: string, value: T): RecordMap<T> {
-  if (Object.hasOwn(map, key) && map[key] === value) return map;
-  return { ...map, [key]: value };
-}
-
-function withoutEntry<T>(map: RecordMap<T>, key: string): RecordMap<T> {
-  if (!Object.hasOwn(map, key)) return map;
-  const next = { ...map };
-  delete next[key];
-  return next;
+  return withEntry(map, id, { ...held, ...fields });
 }
 
 function withoutField<T extends object, K extends keyof T>(record: T, key: K): T {
@@ -52,16 +40,15 @@ function withoutField<T extends object, K extends keyof T>(record: T, key: K): T
 
 /** Keeps each agent's `currentTaskId` in step with one task. */
 export function syncCurrentTask(agents: RecordMap<Agent>, task: Task): RecordMap<Agent> {
-  let next = agents;
   const doer = task.status === "doing" && task.agentId ? task.agentId : null;
-  for (const agent of Object.values(agents)) {
+  const changed: Agent[] = [];
+  for (const agent of valuesOf(agents)) {
     const doesIt = agent.id === doer;
-    if (agent.currentTaskId === task.id && !doesIt) {
-      next = { ...next, [agent.id]: withoutField(agent, "currentTaskId") };
-    } else if (doesIt && agent.currentTaskId !== task.id) {
-      next = { ...next, [agent.id]: { ...agent, currentTaskId: task.id } };
-    }
+    if (agent.currentTaskId === task.id && !doesIt) changed.push(withoutField(agent, "currentTaskId"));
+    else if (doesIt && agent.currentTaskId !== task.id) changed.push({ ...agent, currentTaskId: task.id });
   }
+  let next = agents;
+  for (const agent of changed) next = withEntry(next, agent.id, agent);
   return next;
 }
 
@@ -71,9 +58,7 @@ function reduceSnapshot(state: StoreData, snapshot: Snapshot): Partial<StoreData
   for (const task of tasks) agents = syncCurrentTask(agents, task);
   // A walk to a colleague's desk makes no sense for an agent the backend no
   // longer reports; other visits survive the reconnection.
-  const visiting = Object.keys(state.visiting).some((id) => !Object.hasOwn(agents, id))
-    ? Object.fromEntries(Object.entries(state.visiting).filter(([id]) => Object.hasOwn(agents, id)))
-    : state.visiting;
+  const visiting = filterEntries(state.visiting, (id) => Object.hasOwn(agents, id));
   const changes: Partial<StoreData> = {
     floors: mapById(snapshot.floors),
     agents,
@@ -83,14 +68,14 @@ function reduceSnapshot(state: StoreData, snapshot: Snapshot): Partial<StoreData
     visitors: mapById(snapshot.visitors ?? []),
     auth: snapshot.auth ?? null,
     quota: snapshot.quota ?? null,
-    economy: snapshot.economy ?? null,
+    economy: snapshot.economy ? { ...snapshot.economy, balances: mapOfEntries(Object.entries(snapshot.economy.balances)) } : null,
     setup: snapshot.setup ?? null,
-    roles: Object.fromEntries((snapshot.roles ?? []).map((role) => [role.key, role])),
+    roles: mapOfEntries((snapshot.roles ?? []).map((role) => [role.key, role] as const)),
     roster: mapById(snapshot.roster ?? []),
-    checkpoints: snapshot.checkpoints ?? {},
-    toolFlash: {},
-    streaming: {},
-    arriving: {},
+    checkpoints: mapOfEntries(Object.entries(snapshot.checkpoints ?? {})),
+    toolFlash: emptyMap(),
+    streaming: emptyMap(),
+    arriving: emptyMap(),
     visiting,
   };
   if (snapshot.setup && !snapshot.setup.done) changes.dialog = { kind: "setup" };
@@ -98,16 +83,13 @@ function reduceSnapshot(state: StoreData, snapshot: Snapshot): Partial<StoreData
 }
 
 function bookEntry(economy: Economy, entry: EconomyEntry, now: Date): Economy {
-  const balances = {
-    ...economy.balances,
-    [entry.account]: (economy.balances[entry.account] ?? 0) + entry.amount,
-  };
+  const balances = withEntry(economy.balances, entry.account, (heldValue(economy.balances, entry.account) ?? 0) + entry.amount);
   const presentMonth = monthKey(now);
   if (monthKey(entry.ts) !== presentMonth) return { ...economy, balances };
   // The list holds the present month only: a list left from an earlier month
   // is replaced rather than grown forever.
   const heldMonth = economy.month.length > 0 ? monthKey(economy.month[0].ts) : presentMonth;
-  const month = heldMonth === presentMonth ? [...economy.month, entry] : [entry];
+  const month = heldMonth === presentMonth ? appended(economy.month, entry) : [entry];
   return { ...economy, balances, month };
 }
 
@@ -134,7 +116,7 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
       return { agents: withEntry(state.agents, event.agent.id, event.agent) };
 
     case "agent.updated": {
-      const held = Object.hasOwn(state.agents, event.agent.id) ? state.agents[event.agent.id] : undefined;
+      const held = heldValue(state.agents, event.agent.id);
       let agent: Agent = withoutField(withoutField(event.agent, "stateDetail"), "currentTaskId");
       if (held) {
         agent = { ...agent, state: held.state };
@@ -145,13 +127,13 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
     }
 
     case "agent.state": {
-      const held = state.agents[event.agentId];
-      if (!Object.hasOwn(state.agents, event.agentId)) return {};
+      const held = heldValue(state.agents, event.agentId);
+      if (held === undefined) return {};
       const detail = event.detail ?? undefined;
       if (held.state === event.state && (held.stateDetail ?? undefined) === detail) return {};
       const agent: Agent = { ...withoutField(held, "stateDetail"), state: event.state };
       if (detail !== undefined) agent.stateDetail = detail;
-      return { agents: { ...state.agents, [agent.id]: agent } };
+      return { agents: withEntry(state.agents, agent.id, agent) };
     }
 
     case "agent.message": {
@@ -162,7 +144,7 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
         text: event.text,
         ts: event.ts,
       };
-      const changes: Partial<StoreData> = { messages: [...state.messages, message] };
+      const changes: Partial<StoreData> = { messages: appended(state.messages, message) };
       if (event.role === "agent") {
         const streaming = withoutEntry(state.streaming, event.agentId);
         if (streaming !== state.streaming) changes.streaming = streaming;
@@ -179,7 +161,7 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
 
     case "agent.tool": {
       const activity: ToolActivity = { tool: event.tool, summary: event.summary, ts: event.ts };
-      const changes: Partial<StoreData> = { toolFlash: { ...state.toolFlash, [event.agentId]: activity } };
+      const changes: Partial<StoreData> = { toolFlash: withEntry(state.toolFlash, event.agentId, activity) };
       const agents = patchById(state.agents, event.agentId, { stateDetail: event.summary });
       if (agents !== state.agents) changes.agents = agents;
       return changes;
@@ -195,7 +177,7 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
         status: "pending" as const,
         ts: event.ts,
       };
-      const changes: Partial<StoreData> = { approvals: { ...state.approvals, [approval.id]: approval } };
+      const changes: Partial<StoreData> = { approvals: withEntry(state.approvals, approval.id, approval) };
       const agents = patchById(state.agents, event.agentId, {
         state: "waiting-approval",
         stateDetail: event.description,
@@ -212,9 +194,9 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
     }
 
     case "agent.handoff": {
-      const from = state.agents[event.fromId];
-      const to = state.agents[event.toId];
-      if (!Object.hasOwn(state.agents, event.fromId) || !Object.hasOwn(state.agents, event.toId)) return {};
+      const from = heldValue(state.agents, event.fromId);
+      const to = heldValue(state.agents, event.toId);
+      if (from === undefined || to === undefined) return {};
       if (from.floorId !== to.floorId) return {};
       const visiting = withEntry(state.visiting, event.fromId, to.deskIndex);
       return visiting === state.visiting ? {} : { visiting };
@@ -280,12 +262,13 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
       };
       if (event.tool) {
         const activity: ToolActivity = { tool: event.tool.tool, summary: event.tool.summary, ts: event.ts };
-        const previous = state.visitorLog[event.visitor.id] ?? [];
-        changes.toolFlash = { ...state.toolFlash, [event.visitor.id]: activity };
-        changes.visitorLog = {
-          ...state.visitorLog,
-          [event.visitor.id]: [activity, ...previous].slice(0, visitorLogLimit),
-        };
+        const previous = heldValue(state.visitorLog, event.visitor.id) ?? [];
+        changes.toolFlash = withEntry(state.toolFlash, event.visitor.id, activity);
+        changes.visitorLog = withEntry(
+          state.visitorLog,
+          event.visitor.id,
+          [activity, ...previous].slice(0, visitorLogLimit),
+        );
       }
       return changes;
     }
@@ -306,11 +289,11 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
       return {
         economy: state.economy
           ? { ...state.economy, settings: event.settings }
-          : { settings: event.settings, balances: {}, month: [] },
+          : { settings: event.settings, balances: emptyMap(), month: [] },
       };
 
     case "role.updated":
-      return { roles: { ...state.roles, [event.role.key]: event.role } };
+      return { roles: withEntry(state.roles, event.role.key, event.role) };
 
     case "roster.updated":
       return { roster: withEntry(state.roster, event.entry.id, event.entry) };

@@ -1,3 +1,4 @@
+import { emptyMap, mapOfEntries } from "./keyedMap";
 import type { ModelChoice, PermissionValue, Permissions, Role } from "./records";
 
 /** Built-in roles share everything but write and command rights. */
@@ -242,13 +243,13 @@ const promptOutlines: Record<string, PromptOutline> = {
 };
 
 /** Base system prompt of each built-in role, Markdown, by role key. */
-export const rolePrompts: Readonly<Record<string, string>> = Object.fromEntries(
-  Object.entries(promptOutlines).map(([key, outline]) => [key, composePrompt(outline)]),
+export const rolePrompts: Readonly<Record<string, string>> = mapOfEntries(
+  Object.entries(promptOutlines).map(([key, outline]) => [key, composePrompt(outline)] as const),
 );
 
 /** Each built-in role with its prompt; serves while the store holds no roles. */
-export const builtInRoles: Readonly<Record<string, Role>> = Object.fromEntries(
-  builtInRoleList.map((role) => [role.key, { ...role, prompt: rolePrompts[role.key] ?? "" }]),
+export const builtInRoles: Readonly<Record<string, Role>> = mapOfEntries(
+  builtInRoleList.map((role) => [role.key, { ...role, prompt: rolePrompts[role.key] ?? "" }] as const),
 );
 
 const builtInByKey = new Map(builtInRoleList.map((role) => [role.key, role]));
@@ -256,7 +257,7 @@ const builtInByKey = new Map(builtInRoleList.map((role) => [role.key, role]));
 // The roles the store last received; replaced by the store after every
 // "snapshot" and "role.updated". Labels and icons fall back to the built-in
 // roles while it holds nothing for a key.
-let roleLookup: Readonly<Record<string, Role>> = {};
+let roleLookup: Readonly<Record<string, Role>> = emptyMap();
 
 export function setRoleLookup(roles: Readonly<Record<string, Role>>): void {
   roleLookup = roles;

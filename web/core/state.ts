@@ -16,6 +16,7 @@ import type {
   ToolActivity,
   Visitor,
 } from "./records";
+import { emptyMap } from "./keyedMap";
 import type { SoundSettings } from "../desktop/soundSettings";
 
 export type Source = "connecting" | "server" | "sim";
@@ -57,34 +58,34 @@ export interface StoreData {
 
 export function initialStoreData(sound: SoundSettings): StoreData {
   return {
-    floors: {},
-    agents: {},
+    floors: emptyMap(),
+    agents: emptyMap(),
     messages: [],
-    approvals: {},
-    visitors: {},
-    tasks: {},
+    approvals: emptyMap(),
+    visitors: emptyMap(),
+    tasks: emptyMap(),
     selectedVisitorId: null,
-    visitorLog: {},
-    toolFlash: {},
-    streaming: {},
+    visitorLog: emptyMap(),
+    toolFlash: emptyMap(),
+    streaming: emptyMap(),
     source: "connecting",
     notice: null,
     noticeSerial: 0,
     auth: null,
     quota: null,
     economy: null,
-    roles: {},
-    roster: {},
+    roles: emptyMap(),
+    roster: emptyMap(),
     setup: null,
     claudeLogin: null,
-    checkpoints: {},
+    checkpoints: emptyMap(),
     selectedAgentId: null,
     selectedFloorId: null,
     cameraMode: "cut",
     dialog: null,
-    arriving: {},
+    arriving: emptyMap(),
     elevatorLevel: 0,
-    visiting: {},
+    visiting: emptyMap(),
     sound,
   };
 }

@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { roleIcon, roleLabel, setRoleLookup } from "./roles";
 import { builtInRoles } from "./roles";
 import { createAppStore } from "./store";
-import { makeAgent, makeFloor, makeVisitor, ts } from "./testFixtures";
+import { defaultEconomySettings } from "./economy";
+import { makeAgent, makeApproval, makeFloor, makeTask, makeVisitor, ts } from "./testFixtures";
 
 const sound = { enabled: false, volume: 0.5, ambient: true };
 
@@ -32,7 +33,11 @@ describe("malformed events", () => {
     ["agent.state with an unknown state", { type: "agent.state", ts, agentId: "a1", state: "dancing" }],
     ["a snapshot whose floors is not a list", { type: "snapshot", ts, snapshot: { floors: {}, agents: [], messages: [], approvals: [] } }],
     ["a snapshot without messages", { type: "snapshot", ts, snapshot: { floors: [], agents: [], approvals: [] } }],
-    ["a snapshot with a broken agent", { type: "snapshot", ts, snapshot: { floors: [], agents: [{ id: "x" }], messages: [], approvals: [] } }],
+    ["a snapshot that is not a record", { type: "snapshot", ts, snapshot: [] }],
+    ["agent.created at desk 6", { type: "agent.created", ts, agent: makeAgent({ id: "z", floorId: "f1", deskIndex: 6 }) }],
+    ["agent.updated at desk -1", { type: "agent.updated", ts, agent: makeAgent({ id: "a1", floorId: "f2", deskIndex: -1 }) }],
+    ["agent.moved to desk 2.5", { type: "agent.moved", ts, agentId: "a1", floorId: "f1", deskIndex: 2.5 }],
+    ["economy.entry with an amount past exact integers", { type: "economy.entry", ts, entry: { id: "e", ts, account: "f1", kind: "adjust", amount: 1e300, note: "" } }],
     ["agent.created without a look", { type: "agent.created", ts, agent: { ...makeAgent({ id: "z", floorId: "f1" }), look: null } }],
     ["agent.moved with a text desk", { type: "agent.moved", ts, agentId: "a1", floorId: "f1", deskIndex: "2" }],
     ["economy.entry with a text amount", { type: "economy.entry", ts, entry: { id: "e", ts, account: "f1", kind: "adjust", amount: "5", note: "" } }],
@@ -47,6 +52,138 @@ describe("malformed events", () => {
     expect(() => store.getState().applyEvent(value)).not.toThrow();
     expect(store.getState()).toBe(before);
     expect(warn).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("snapshots with malformed records", () => {
+  it("keep every well-formed record, drop only the malformed ones and warn once with their number", () => {
+    const store = seeded();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const good = {
+      floor: makeFloor({ id: "g1" }),
+      agent: makeAgent({ id: "ga", floorId: "g1", deskIndex: 5 }),
+      message: { id: "m1", agentId: "ga", role: "agent", text: "hola", ts },
+      approval: makeApproval({ id: "p1", agentId: "ga" }),
+      task: makeTask({ id: "t1", floorId: "g1", agentId: "ga", status: "doing" }),
+      visitor: makeVisitor({ id: "v2" }),
+      role: builtInRoles.qa,
+      entry: { id: "e1", ts, account: "g1", kind: "capital", amount: 1000, note: "" },
+    };
+    store.getState().applyEvent({
+      type: "snapshot",
+      ts,
+      snapshot: {
+        floors: [good.floor, { ...good.floor, id: "g2", level: "2" }],
+        agents: [makeAgent({ id: "bad", floorId: "g1", deskIndex: 6 }), good.agent],
+        messages: [good.message, { ...good.message, id: 7 }, null],
+        approvals: [good.approval, { ...good.approval, id: "p2", status: "maybe" }],
+        tasks: [good.task, { ...good.task, id: "t2", status: "someday" }],
+        visitors: [good.visitor, { id: "v3" }],
+        roles: [good.role, { ...good.role, key: "broken", permissions: null }],
+        roster: "nothing",
+        quota: { status: "full" },
+        economy: {
+          settings: defaultEconomySettings,
+          balances: { g1: 1000, building: "mucho", other: Number.NaN },
+          month: [good.entry, { ...good.entry, id: "e2", amount: "5" }],
+        },
+        checkpoints: { ga: ts, bad: 5 },
+      },
+    });
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toContain("14 malformed records");
+    const state = store.getState();
+    expect(Object.keys(state.floors)).toEqual(["g1"]);
+    expect(Object.keys(state.agents)).toEqual(["ga"]);
+    expect(state.agents.ga.currentTaskId).toBe("t1");
+    expect(state.messages).toEqual([good.message]);
+    expect(Object.keys(state.approvals)).toEqual(["p1"]);
+    expect(Object.keys(state.tasks)).toEqual(["t1"]);
+    expect(Object.keys(state.visitors)).toEqual(["v2"]);
+    expect(Object.keys(state.roles)).toEqual(["qa"]);
+    expect(state.roster).toEqual({});
+    expect(state.quota).toBeNull();
+    expect(state.economy?.balances).toEqual({ g1: 1000 });
+    expect(state.economy?.month).toEqual([good.entry]);
+    expect(state.checkpoints).toEqual({ ga: ts });
+  });
+
+  it("a well-formed snapshot is applied as sent, without a warning", () => {
+    const store = seeded();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const messages = [{ id: "m1", agentId: "a1", role: "user" as const, text: "hola", ts }];
+    store.getState().applyEvent({ type: "snapshot", ts, snapshot: { floors: [], agents: [], messages, approvals: [] } });
+    expect(warn).not.toHaveBeenCalled();
+    expect(store.getState().messages).toBe(messages);
+  });
+});
+
+describe("ids that are names of members every object inherits", () => {
+  it.each(["constructor", "toString", "__proto__", "valueOf"])("%s works like any other id", (id) => {
+    const store = createAppStore(sound);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const apply = store.getState().applyEvent;
+
+    // Not held yet: nothing is found under the name.
+    apply({ type: "agent.state", ts, agentId: id, state: "working" });
+    apply({ type: "agent.approval.resolved", ts, approvalId: id, approved: true });
+    apply({ type: "economy.settings", ts, settings: defaultEconomySettings });
+    apply({ type: "economy.entry", ts, entry: { id: "e1", ts, account: id, kind: "adjust", amount: 25, note: "" } });
+    expect(store.getState().agents).toEqual({});
+    expect(store.getState().approvals).toEqual({});
+    expect(store.getState().economy?.balances[id]).toBe(25);
+    apply({ type: "economy.entry", ts, entry: { id: "e2", ts, account: id, kind: "adjust", amount: -5, note: "" } });
+    expect(store.getState().economy?.balances[id]).toBe(20);
+
+    apply({
+      type: "snapshot",
+      ts,
+      snapshot: {
+        floors: [makeFloor({ id })],
+        agents: [makeAgent({ id, floorId: id })],
+        messages: [],
+        approvals: [makeApproval({ id, agentId: id })],
+        tasks: [makeTask({ id, floorId: id, agentId: id, status: "doing" })],
+        visitors: [makeVisitor({ id })],
+        roles: [{ ...builtInRoles.qa, key: id, label: "Rara" }],
+        roster: [],
+        economy: { settings: defaultEconomySettings, balances: JSON.parse(`{"${id}": 70}`), month: [] },
+        checkpoints: JSON.parse(`{"${id}": "${ts}"}`),
+      },
+    });
+    let state = store.getState();
+    expect(Object.keys(state.floors)).toEqual([id]);
+    expect(state.agents[id]).toMatchObject({ id, floorId: id, currentTaskId: id });
+    expect(state.approvals[id].status).toBe("pending");
+    expect(state.tasks[id].id).toBe(id);
+    expect(state.visitors[id].id).toBe(id);
+    expect(roleLabel(id)).toBe("Rara");
+    expect(state.economy?.balances[id]).toBe(70);
+    expect(state.checkpoints[id]).toBe(ts);
+
+    apply({ type: "agent.state", ts, agentId: id, state: "thinking", detail: "planeando" });
+    apply({ type: "agent.tool", ts, agentId: id, tool: "read", summary: "leyendo" });
+    apply({ type: "agent.stream", ts, agentId: id, text: "parcial" });
+    apply({ type: "agent.approval.resolved", ts, approvalId: id, approved: false });
+    apply({ type: "visitor.seen", ts, visitor: makeVisitor({ id }), tool: { tool: "bash", summary: "ls" } });
+    apply({ type: "economy.entry", ts, entry: { id: "e3", ts, account: id, kind: "adjust", amount: 5, note: "" } });
+    apply({ type: "agent.moved", ts, agentId: id, floorId: id, deskIndex: 4 });
+    store.getState().selectAgent(id);
+    state = store.getState();
+    expect(state.agents[id]).toMatchObject({ state: "thinking", stateDetail: "leyendo", deskIndex: 4 });
+    expect(state.toolFlash[id]).toMatchObject({ tool: "bash", summary: "ls" });
+    expect(state.streaming[id]).toBe("parcial");
+    expect(state.approvals[id].status).toBe("denied");
+    expect(state.visitorLog[id]).toHaveLength(1);
+    expect(state.economy?.balances[id]).toBe(75);
+    expect(state.arriving[id]).toBe(true);
+    expect(state.selectedFloorId).toBe(id);
+
+    store.getState().markArrived(id);
+    apply({ type: "visitor.gone", ts, visitorId: id });
+    expect(Object.hasOwn(store.getState().arriving, id)).toBe(false);
+    expect(store.getState().visitors).toEqual({});
+    expect(warn).not.toHaveBeenCalled();
   });
 });
 

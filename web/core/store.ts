@@ -1,8 +1,8 @@
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DialogRequest } from "./dialogs";
-import { eventProblem } from "./eventCheck";
-import type { BackendEvent } from "./events";
+import { acceptEvent } from "./eventCheck";
+import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
 import { setRoleLookup } from "./roles";
 import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
@@ -42,25 +42,14 @@ function keepSelectionShown(state: StoreData, changes: Partial<StoreData>): Part
   return { ...changes, selectedFloorId: null, ...(state.cameraMode === "floor" ? { cameraMode: "cut" as const } : {}) };
 }
 
-function without<T>(map: Readonly<Record<string, T>>, key: string): Readonly<Record<string, T>> {
-  if (!Object.hasOwn(map, key)) return map;
-  const next = { ...map };
-  delete next[key];
-  return next;
-}
-
 /** A fresh store; the page uses the one `appStore`, tests make their own. */
 export function createAppStore(sound: SoundSettings = loadSoundSettings()): StoreApi<AppState> {
   return createStore<AppState>()((set, get) => ({
     ...initialStoreData(sound),
 
     applyEvent(event) {
-      const problem = eventProblem(event);
-      if (problem !== null) {
-        console.warn(`NIRAL: ignored an event (${problem})`);
-        return;
-      }
-      const valid = event as BackendEvent;
+      const valid = acceptEvent(event, "an event");
+      if (valid === null) return;
       let changes: Partial<StoreData>;
       try {
         changes = keepSelectionShown(get(), reduceEvent(get(), valid));
@@ -77,7 +66,7 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
         set({ selectedAgentId: null });
         return;
       }
-      const agent = Object.hasOwn(get().agents, agentId) ? get().agents[agentId] : undefined;
+      const agent = heldValue(get().agents, agentId);
       set({
         selectedAgentId: agentId,
         selectedVisitorId: null,
@@ -94,11 +83,11 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     selectVisitor: (visitorId) => set({ selectedVisitorId: visitorId, selectedAgentId: null }),
     setSound: (settings) => set({ sound: settings }),
     clearVisit: (agentId) => {
-      const visiting = without(get().visiting, agentId);
+      const visiting = withoutEntry(get().visiting, agentId);
       if (visiting !== get().visiting) set({ visiting });
     },
     markArrived: (agentId) => {
-      const arriving = without(get().arriving, agentId);
+      const arriving = withoutEntry(get().arriving, agentId);
       if (arriving !== get().arriving) set({ arriving });
     },
   }));

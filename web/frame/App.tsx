@@ -1,13 +1,21 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { registerGlobalShortcut } from "../desktop/globalShortcut";
+import { notifyOnEvent } from "../desktop/notifications";
+import { soundEngine } from "../desktop/soundEngine";
 import { saveSoundSettings } from "../desktop/soundSettings";
+import { soundEventContext } from "../desktop/soundToggle";
 import { BuildingView } from "../scene/building/BuildingView";
 import { AgentPanel } from "../work/AgentPanel";
 import { DialogHost } from "./DialogHost";
 import { NoticeToast } from "./NoticeToast";
-import { createEventRouter } from "./routeEvent";
+import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
+import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
+import { VisitorPanel } from "./VisitorPanel";
+
+const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
 
 /** The main view: the building with the top bar, panels, dialogs and notice over it. */
 export function App({ forceSimulator }: { forceSimulator: boolean }) {
@@ -16,15 +24,24 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   const selectedAgentId = useAppStore((s) => s.selectedAgentId);
 
   useEffect(() => {
+    void registerGlobalShortcut();
+  }, []);
+
+  useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
     const connection = connectBackend(
-      { onEvent: createEventRouter(appStore, []), onSource: setSource, onError: setNotice },
+      { onEvent: createEventRouter(appStore, [notifyOnEvent, playSound]), onSource: setSource, onError: setNotice },
       forceSimulator,
     );
     return () => connection.close();
   }, [forceSimulator]);
 
-  useEffect(() => saveSoundSettings(sound), [sound]);
+  useEffect(() => installKeyboardShortcuts(appStore.getState), []);
+
+  useEffect(() => {
+    soundEngine.setSettings(sound);
+    saveSoundSettings(sound);
+  }, [sound]);
 
   return (
     <div className="app">
@@ -33,6 +50,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
       </div>
       <TopBar />
       <AgentPanel key={selectedAgentId} />
+      <VisitorPanel />
       <DialogHost />
       <NoticeToast />
     </div>

@@ -8,11 +8,16 @@ function pendingAgents(approvals: ReturnType<typeof appStore.getState>["approval
     .map((approval) => approval.agentId);
 }
 
-/** With one pending approval it selects its agent; otherwise it opens the list of all of them. */
+/**
+ * With one pending approval it selects its agent; otherwise, and when that
+ * agent is not in the building (no panel could show the request), it opens
+ * the list of all of them.
+ */
 export function pressApprovals(): void {
   const state = appStore.getState();
   const pending = pendingAgents(state.approvals);
-  if (pending.length === 1 && pending[0]) state.selectAgent(pending[0]);
+  const only = pending.length === 1 ? pending[0] : undefined;
+  if (only && Object.hasOwn(state.agents, only)) state.selectAgent(only);
   else state.openDialog({ kind: "approvals" });
 }
 

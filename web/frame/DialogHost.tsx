@@ -1,6 +1,7 @@
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import type { DialogRequest } from "../core/dialogs";
 import { appStore, useAppStore } from "../core/store";
+import { useDialogFocus } from "./dialogFocus";
 import { dialogInfo, dialogViewKey } from "./dialogTable";
 import { dialogViews } from "./dialogViews";
 
@@ -16,6 +17,9 @@ export function DialogHost() {
 function OpenDialog({ request }: { request: DialogRequest }) {
   const info = dialogInfo(request.kind);
   const title = info?.title ?? "";
+  // Held while one dialog replaces another, so closing the last returns the focus to what opened the first.
+  const boxRef = useRef<HTMLDivElement>(null);
+  useDialogFocus(boxRef, dialogViewKey(request));
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") close();
@@ -37,6 +41,8 @@ function OpenDialog({ request }: { request: DialogRequest }) {
       }}
     >
       <div
+        ref={boxRef}
+        tabIndex={-1}
         className={`dialog-box${info?.wide ? " dialog-wide" : ""}`}
         role="dialog"
         aria-modal="true"

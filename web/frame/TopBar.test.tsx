@@ -66,6 +66,22 @@ describe("the shown floor", () => {
   });
 });
 
+describe("the floor menu", () => {
+  it("shows only in the floor mode, for the shown floor", () => {
+    view = mount(<TopBar />);
+    expect(button("Piso ▾")).toBeNull();
+    run(() => appStore.getState().enterFloor("low"));
+    expect(button("Piso ▾")?.title).toBe("Opciones de Planta");
+    run(() => appStore.getState().selectFloor("gone"));
+    expect(button("Piso ▾")?.title).toBe("Opciones de Ático");
+    press(button("Piso ▾"));
+    press(button("Nombre, color y carpeta"));
+    expect(appStore.getState().dialog).toEqual({ kind: "floorSettings", floorId: "high" });
+    run(() => appStore.getState().setCameraMode("cut"));
+    expect(button("Piso ▾")).toBeNull();
+  });
+});
+
 describe("the more menu", () => {
   it("lists its items in order with their hints, without the update check outside the shell", () => {
     view = mount(<TopBar />);
@@ -99,6 +115,14 @@ describe("the approvals button", () => {
     expect(appStore.getState().selectedAgentId).toBe(selected);
     expect(appStore.getState().dialog).toEqual(dialog);
     expect(appStore.getState().cameraMode).toBe("cut");
+  });
+
+  it("opens the list when the one pending approval names an agent the store does not hold", () => {
+    appStore.setState({ approvals: { p1: makeApproval({ id: "p1", agentId: "gone" }) } });
+    view = mount(<TopBar />);
+    press(q(".approvals-button"));
+    expect(appStore.getState().selectedAgentId).toBeNull();
+    expect(appStore.getState().dialog).toEqual({ kind: "approvals" });
   });
 });
 

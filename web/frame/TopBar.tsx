@@ -1,11 +1,17 @@
+import { useRef } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { BalanceBadge } from "../manage/BalanceBadge";
+import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
+import { SoundControl } from "../desktop/SoundControl";
+import { UpdateButton } from "../desktop/UpdateButton";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
+import { useTopBarBottom } from "./useTopBarBottom";
 
 /** The bar across the top: brand and link state, camera and floor, then approvals, tasks and tools. */
 export function TopBar() {
@@ -17,19 +23,23 @@ export function TopBar() {
   const floor = shownFloor(floors, selectedFloorId);
   const floorMode = cameraMode === "floor";
   const { openDialog, setCameraMode, enterFloor } = appStore.getState();
+  const bar = useRef<HTMLElement>(null);
+  useTopBarBottom(bar);
 
   return (
-    <header className="top-bar">
-      <div className="top-group">
+    <header className="top-bar" ref={bar}>
+      <div className="top-group top-group-left">
         <span className="brand-logo" aria-hidden="true" />
-        <span className="brand">
+        {/* A long company name is cut short on screen; the tooltip keeps it whole. */}
+        <span className="brand" title={`NIRAL by Velkop · ${company}`}>
           NIRAL <span className="brand-maker wide-only">by Velkop · {company}</span>
         </span>
         <SourceChip />
         {showQuota && <QuotaChip />}
+        <UpdateButton />
       </div>
 
-      <div className="top-group">
+      <div className="top-group top-group-middle">
         <div className="camera-switch" role="group" aria-label="Modo de cámara">
           <button type="button" aria-pressed={!floorMode} onClick={() => setCameraMode("cut")}>
             Corte
@@ -41,6 +51,7 @@ export function TopBar() {
         <select
           className="floor-select"
           aria-label="Piso"
+          title={floor?.name}
           value={floor?.id ?? ""}
           onChange={(event) => event.target.value && enterFloor(event.target.value)}
         >
@@ -51,9 +62,11 @@ export function TopBar() {
             </option>
           ))}
         </select>
+        {floor && <BalanceBadge account={floor.id} />}
+        {floorMode && floor && <FloorMenu floor={floor} />}
       </div>
 
-      <div className="top-group">
+      <div className="top-group top-group-right">
         <ApprovalsButton />
         <button
           type="button"
@@ -62,6 +75,7 @@ export function TopBar() {
         >
           Tareas
         </button>
+        <SoundControl />
         <MoreMenu floorId={floorMode ? floor?.id : undefined} />
         <button type="button" className="btn btn-main" onClick={() => openDialog({ kind: "createAgent", floorId: floor?.id })}>
           + Agente

@@ -6,7 +6,7 @@ import { agentCondition } from "./agentFigures";
 /**
  * The two rows of actions on the agent. A retired agent keeps only what
  * cannot put it back to work: pausing or resuming it would seat it again at a
- * desk that may be taken by now.
+ * desk that may be taken by now, and retiring it again means nothing.
  */
 export function AgentActions({ agent }: { agent: Agent }) {
   const hasRestorePoint = useAppStore((s) => Object.hasOwn(s.checkpoints, agent.id));
@@ -51,9 +51,11 @@ export function AgentActions({ agent }: { agent: Agent }) {
             Mover de piso
           </button>
         )}
-        <button type="button" className="btn" onClick={retire}>
-          Retirar
-        </button>
+        {!retired && (
+          <button type="button" className="btn" onClick={retire}>
+            Retirar
+          </button>
+        )}
       </div>
       <div className="agent-actions-row">
         {!retired && agent.model.provider === "anthropic" && (

@@ -286,7 +286,7 @@ describe("the actions", () => {
     ["active and thinking", { status: "active", state: "thinking" }, ["Detener", "Pausar", "Editar", "Mover de piso", "Retirar"]],
     ["active and waiting", { status: "active", state: "waiting-approval" }, ["Detener", "Pausar", "Editar", "Mover de piso", "Retirar"]],
     ["paused", { status: "paused", state: "paused" }, ["Reanudar", "Editar", "Mover de piso", "Retirar"]],
-    ["retired", { status: "retired", state: "working" }, ["Editar", "Retirar"]],
+    ["retired", { status: "retired", state: "working" }, ["Editar"]],
   ] as const)("%s: the first row is %j", (_, fields, first) => {
     setAgent(fields);
     view = mount(<AgentPanel />);
@@ -297,6 +297,12 @@ describe("the actions", () => {
         ? ["Tareas", "Historial", "Cuaderno"]
         : ["Urgente", "Tareas", "Historial", "Cuaderno", "A la plantilla"],
     );
+    // A retired agent's stale state ("working") must not read as if it still worked.
+    if (fields.status === "retired") {
+      expect(q(".agent-state-line")?.textContent).toBe("RetiradoYa no trabaja; su historial se conserva.");
+    } else {
+      expect(q(".state-chip")?.textContent).not.toBe("Retirado");
+    }
   });
 
   it("sends each agent command with the agent's id", () => {

@@ -6,6 +6,12 @@
 //   plugins_probe autostart      enable, read, disable
 //   plugins_probe notification   notifies a stand-in notification service
 //   plugins_probe update         check, then download_and_install of the offer
+//   plugins_probe notification-page  "Probar aviso" in the page's notices dialog, and a
+//                                    window without the notification commands
+//   plugins_probe notification-none  the same page with no notification service on the bus
+//   plugins_probe sound          presses the page's sound button with a real pointer click
+//   plugins_probe setup-autostart  ticks and unticks start at login in the setup wizard (needs
+//                                  a test backend on 4317 whose setup is not done)
 //
 // The update mode reads NIRAL_TEST_UPDATE_PUBKEY (the updater's public key for
 // this run), NIRAL_TEST_UPDATE_ENDPOINT and NIRAL_TEST_UPDATE_CA.
@@ -58,10 +64,10 @@ class Probe {
  public:
   Probe(App& app, json& report) : app_(app), report_(report) {}
 
-  void when_ready(std::function<void()> then) {
+  void when_ready(std::function<void()> then, const std::string& label = "main") {
     auto state = std::make_shared<int>(0);  // 0 waiting, 1 asking, 2 done
-    every(100, [this, then, state] {
-      Window* window = app_.window("main");
+    every(100, [this, then, state, label] {
+      Window* window = app_.window(label);
       if (*state == 2) return false;
       if (*state == 1 || window == nullptr || window->is_loading()) return true;
       *state = 1;
@@ -76,9 +82,10 @@ class Probe {
     });
   }
 
-  void evaluate(const std::string& body, std::function<void(json)> then) {
-    Window* window = app_.window("main");
-    if (window == nullptr) return fail("the main window is gone");
+  void evaluate(const std::string& body, std::function<void(json)> then,
+                const std::string& label = "main") {
+    Window* window = app_.window(label);
+    if (window == nullptr) return fail("the window " + label + " is gone");
     window->evaluate_async(std::string(kPagePrelude) + body,
                            [this, then](niral::platform::Result<json> result) {
                              if (!result)
@@ -315,6 +322,161 @@ void run_notification(Probe& probe, json& report) {
   });
 }
 
+// Opens the notices dialog through the page's own menu and presses "Probar
+// aviso"; then a window without a permission set tries the same command.
+void run_notification_page(Probe& probe, json& report, bool with_service) {
+  std::shared_ptr<NotificationService> service;
+  if (with_service) service = std::make_shared<NotificationService>(report["received"]);
+  report["received"] = json::array();
+  probe.when_ready([&probe, &report, service] {
+    every(50, [&probe, &report, service] {
+      if (service && !service->ready()) return true;
+      probe.evaluate(R"js(
+        const byText = (selector, text) =>
+          [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text);
+        for (let i = 0; i < 100 && !byText("button", "Más ▾"); i++) await pause(50);
+        const permissionAtStart = window.Notification.permission;
+        byText("button", "Más ▾").click();
+        await pause(50);
+        byText("button", "Avisos").click();
+        for (let i = 0; i < 100 && !byText("button", "Probar aviso"); i++) await pause(50);
+        const dialog = document.querySelector('[role=dialog]')?.getAttribute("aria-label") ?? null;
+        byText("button", "Probar aviso").click();
+        await pause(1500);
+        const requested = await window.Notification.requestPermission();
+        return {
+          dialog,
+          permissionAtStart,
+          requested,
+          permissionAfter: window.Notification.permission,
+          granted: await call("plugin:notification|is_permission_granted"),
+        };
+      )js",
+                     [&probe, &report, service](json page) {
+                       report["page"] = std::move(page);
+                       probe.evaluate(R"js(
+                         return await call("plugin:webview|create_webview_window",
+                           { options: { label: "tercera", url: "index.html", title: "Tercera" } });
+                       )js",
+                                      [&probe, &report, service](json created) {
+                                        report["created"] = std::move(created);
+                                        probe.when_ready(
+                                            [&probe, &report, service] {
+                                              probe.evaluate(
+                                                  R"js(
+                                                return {
+                                                  notify: await call("plugin:notification|notify",
+                                                    { options: { title: "Tercera", body: "x" } }),
+                                                  requested: await window.Notification.requestPermission(),
+                                                };
+                                              )js",
+                                                  [&probe, &report, service](json third) {
+                                                    report["tercera"] = std::move(third);
+                                                    probe.finish();
+                                                  },
+                                                  "tercera");
+                                            },
+                                            "tercera");
+                                      });
+                     });
+      return false;
+    });
+  });
+}
+
+// Presses the sound button as a user would (an X pointer click, so the page
+// sees a real gesture) and reports what the page said about it.
+void run_sound(Probe& probe, json& report) {
+  probe.when_ready([&probe, &report] {
+    probe.evaluate(R"js(
+      window.__errors = [];
+      window.addEventListener("error", (e) => window.__errors.push(String(e.message)));
+      window.addEventListener("unhandledrejection", (e) => window.__errors.push(String(e.reason)));
+      const original = console.error;
+      console.error = (...args) => { window.__errors.push(args.map(String).join(" ")); original(...args); };
+      let button = null;
+      for (let i = 0; i < 100 && !(button = document.querySelector('button[aria-label="Sonido"]')); i++) await pause(50);
+      if (!button) return { found: false };
+      const box = button.getBoundingClientRect();
+      return { found: true, x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2),
+               before: button.textContent };
+    )js",
+                   [&probe, &report](json where) {
+                     report["before"] = where;
+                     if (where.value("found", false) != true) return probe.fail("no sound button");
+                     const std::string command =
+                         "sh -c 'xdotool mousemove --window \"$(xdotool search --onlyvisible "
+                         "--name \"^NIRAL\" | head -n 1)\" " +
+                         std::to_string(where["x"].get<int>()) + " " +
+                         std::to_string(where["y"].get<int>()) + " click 1'";
+                     g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr);
+                     probe.evaluate(R"js(
+                       const button = document.querySelector('button[aria-label="Sonido"]');
+                       for (let i = 0; i < 60 && button.textContent !== "🔊"; i++) await pause(50);
+                       await pause(1500);
+                       return { after: button.textContent, title: button.title,
+                                stored: localStorage.getItem("calvorna.sonido.v1"),
+                                audioContext: typeof window.AudioContext,
+                                errors: window.__errors };
+                     )js",
+                                    [&probe, &report](json after) {
+                                      report["after"] = std::move(after);
+                                      probe.finish();
+                                    });
+                   });
+  });
+}
+
+// Ticks the setup wizard's start-at-login box, looks for the autostart entry,
+// unticks it and looks again.
+void run_setup_autostart(Probe& probe, json& report, const App& app) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path entry = std::filesystem::path(config ? config : "") / "autostart" /
+                                      (app.context().config.identifier + ".desktop");
+  report["entryPath"] = entry.string();
+  static constexpr const char* kToggle = R"js(
+    const box = () => [...document.querySelectorAll("label")]
+      .find((l) => l.textContent.trim() === "Arrancar el calvorna con Windows")?.querySelector("input") ?? null;
+    for (let i = 0; i < 400 && !(box() && !box().disabled); i++) await pause(50);
+    if (!box()) return { found: false, dialog: document.querySelector("[role=dialog]")?.textContent ?? null,
+                              source: document.querySelector("[data-source]")?.getAttribute("data-source") ?? null };
+    const before = box().checked;
+    box().click();
+    for (let i = 0; i < 100 && (box().checked === before || box().disabled); i++) await pause(50);
+    return { found: true, before, after: box().checked, disabled: box().disabled };
+  )js";
+  // A page that gave up on the backend under load runs the simulator, which
+  // has no setup: it is loaded again, as a user would.
+  auto attempt = std::make_shared<std::function<void(int)>>();
+  *attempt = [&probe, &report, entry, attempt](int tries) {
+    probe.when_ready([&probe, &report, entry, attempt, tries] {
+      probe.evaluate(kToggle, [&probe, &report, entry, attempt, tries](json first) {
+        if (first.value("source", "") == "sim" && tries < 3) {
+          probe.evaluate(
+              "setTimeout(() => location.reload(), 50); return true;", [attempt, tries](json) {
+                g_timeout_add_once(
+                    1000,
+                    [](gpointer data) {
+                      (*static_cast<std::function<void()>*>(data))();
+                      delete static_cast<std::function<void()>*>(data);
+                    },
+                    new std::function<void()>([attempt, tries] { (*attempt)(tries + 1); }));
+              });
+          return;
+        }
+        report["first"] = std::move(first);
+        report["entryAfterTick"] = std::filesystem::exists(entry);
+        probe.evaluate(kToggle, [&probe, &report, entry](json second) {
+          report["second"] = std::move(second);
+          report["entryAfterUntick"] = std::filesystem::exists(entry);
+          probe.finish();
+        });
+      });
+    });
+  };
+  (*attempt)(1);
+}
+
 void run_update(Probe& probe, json& report, const App& app) {
   probe.when_ready([&probe, &report, &app] {
     probe.evaluate(R"js(
@@ -339,8 +501,11 @@ void run_update(Probe& probe, json& report, const App& app) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "shortcut" && mode != "autostart" && mode != "notification" && mode != "update") {
-    std::cerr << "usage: plugins_probe shortcut|autostart|notification|update\n";
+  if (mode != "shortcut" && mode != "autostart" && mode != "notification" && mode != "update" &&
+      mode != "notification-page" && mode != "notification-none" && mode != "sound" &&
+      mode != "setup-autostart") {
+    std::cerr << "usage: plugins_probe shortcut|autostart|notification|update|"
+                 "notification-page|notification-none|sound|setup-autostart\n";
     return 64;
   }
   auto context =
@@ -386,6 +551,10 @@ int main(int argc, char** argv) {
     if (mode == "autostart") run_autostart(probe, report, running);
     if (mode == "notification") run_notification(probe, report);
     if (mode == "update") run_update(probe, report, running);
+    if (mode == "notification-page") run_notification_page(probe, report, true);
+    if (mode == "notification-none") run_notification_page(probe, report, false);
+    if (mode == "sound") run_sound(probe, report);
+    if (mode == "setup-autostart") run_setup_autostart(probe, report, running);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;

@@ -113,6 +113,47 @@ describe("a linked backend", () => {
     expect(seen.notices).toEqual([]);
   });
 
+  it("reconnects after the backend closes the socket from its side, with the new snapshot and no reload", async () => {
+    const backend = await startBackend({ snapshot: buildingWith(floor("floor-a", 1)) });
+    const store = createAppStore();
+    const seen = recordHandlers(store.getState().applyEvent);
+    link(seen.handlers, false, backend.url);
+    await until(() => seen.source() === "server", "the first connection");
+
+    backend.snapshot = buildingWith(floor("floor-b", 1));
+    backend.disconnectPages();
+    await until(() => seen.source() === "connecting", "the server-side disconnect");
+    backendCommands.pauseAgent("while-shut-out");
+
+    await advance(3000);
+    await until(() => seen.source() === "server" && seen.events.length === 2, "the reconnection");
+    expect(seen.sources).toEqual(["server", "connecting", "server"]);
+    expect(backend.connections).toBe(2);
+    expect(Object.keys(store.getState().floors)).toEqual(["floor-b"]);
+    backendCommands.pauseAgent("after-the-reconnection");
+    await until(() => backend.commands.length === 1, "the command after the reconnection");
+    expect(backend.commands).toEqual([{ name: "pauseAgent", args: ["after-the-reconnection"] }]);
+
+    // Shut out again: the link keeps coming back.
+    backend.disconnectPages();
+    await until(() => seen.source() === "connecting", "the second disconnect");
+    await advance(3000);
+    await until(() => seen.source() === "server", "the second reconnection");
+  });
+
+  it("does not come back after it was closed while waiting to reconnect", async () => {
+    const backend = await startBackend();
+    const seen = recordHandlers();
+    const connection = link(seen.handlers, false, backend.url);
+    await until(() => seen.source() === "server", "the connection");
+    backend.disconnectPages();
+    await until(() => seen.source() === "connecting", "the server-side disconnect");
+    connection.close();
+    await advance(10_000, 500);
+    expect(backend.connections).toBe(1);
+    expect(seen.sources).toEqual(["server", "connecting"]);
+  });
+
   it("on close reports the link lost and leaves no current backend", async () => {
     const backend = await startBackend();
     const seen = recordHandlers();
@@ -170,6 +211,20 @@ describe("the simulator fallback", () => {
     await advance(10_000, 500);
     expect(late.tcpConnections).toBe(0);
     expect(seen.sources).toEqual(["sim"]);
+  });
+
+  it("inside the shell waits for the backend the shell started, even one that listens only at 3 s", async () => {
+    const port = await freePort();
+    const seen = recordHandlers();
+    const shellProbe = () => Promise.resolve({ started: true, running: true });
+    link(seen.handlers, false, `http://127.0.0.1:${port}`, shellProbe);
+
+    await advance(3000);
+    expect(seen.sources).toEqual([]);
+    await startBackend({ port });
+    await advance(3000, 500);
+    await until(() => seen.events.length === 1, "the snapshot of the late backend");
+    expect(seen.sources).toEqual(["server"]);
   });
 
   it("never starts once a connection was made, however short, and the reconnection's snapshot replaces the data", async () => {

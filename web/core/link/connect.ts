@@ -3,32 +3,31 @@
 // has answered in time the in-page simulator takes over for good.
 
 import { io } from "socket.io-client";
-import { eventProblem } from "../eventCheck";
+import { acceptEvent } from "../eventCheck";
 import type { BackendEvent } from "../events";
-import { backendUrl, simulatorFallbackMs } from "./address";
+import { backendUrl } from "./address";
 import type { BackendConnection, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
 import { startSimulatorBackend } from "./simulatorBackend";
+import { scheduleSimulatorFallback, shellBackendProbe, type ShellBackendProbe } from "./simulatorFallback";
 import { socketCommands, socketQueries } from "./socketBackend";
 
 /** Hands a well-formed event on; a malformed one is dropped with a warning so it never reaches the store. */
 function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): void {
-  const problem = eventProblem(value);
-  if (problem !== null) {
-    console.warn(`NIRAL: ignored a backend event (${problem})`);
-    return;
-  }
-  onEvent(value as BackendEvent);
+  const event = acceptEvent(value, "a backend event");
+  if (event !== null) onEvent(event);
 }
 
 /**
  * Links the page to the backend at `address` (the page always uses `backendUrl`),
- * or straight to the simulator when it is forced.
+ * or straight to the simulator when it is forced. `shellProbe` tells how long
+ * to wait before the simulator takes over (see simulatorFallback.ts).
  */
 export function connectBackend(
   handlers: ConnectionHandlers,
   forceSimulator = false,
   address: string = backendUrl,
+  shellProbe: ShellBackendProbe | null = shellBackendProbe(),
 ): BackendConnection {
   if (forceSimulator) return startSimulatorBackend(handlers);
 
@@ -44,24 +43,31 @@ export function connectBackend(
   socket.on("event", (value: unknown) => deliverEvent(value, handlers.onEvent));
   socket.on("connect", () => {
     everConnected = true;
+    stopFallback();
     setBackend(commands, queries);
     handlers.onSource("server");
   });
-  socket.on("disconnect", () => {
+  let rejoin: ReturnType<typeof setTimeout> | undefined;
+  socket.on("disconnect", (reason) => {
     setBackend(null);
     handlers.onSource("connecting");
+    // The client library retries every drop except one the server made
+    // itself; a backend that closes the socket (a restart, say) is still the
+    // page's backend, so the link tries again after the usual first delay.
+    if (reason === "io server disconnect") rejoin = setTimeout(() => socket.connect(), socket.io.reconnectionDelay());
   });
 
-  const fallback = setTimeout(() => {
+  const stopFallback = scheduleSimulatorFallback(() => {
     // Once the backend has been seen the link only ever reconnects to it.
     if (everConnected) return;
     socket.close();
     simulator = startSimulatorBackend(handlers);
-  }, simulatorFallbackMs);
+  }, shellProbe);
 
   return {
     close() {
-      clearTimeout(fallback);
+      stopFallback();
+      clearTimeout(rejoin);
       // A connected socket reports its disconnect here, which puts the source back to "connecting".
       socket.close();
       simulator?.close();

@@ -3,6 +3,7 @@
 // facades below, so swapping the backend never leaves a view holding a stale one.
 
 import { commandNames, fixedArguments } from "./commandTable";
+import { markFallback } from "./fallbacks";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
 import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
@@ -29,7 +30,11 @@ function forwardCommand(name: CommandName): AnyCommand {
 function forwardQuery<K extends QueryName>(name: K): AnyQuery {
   const rule = queryRules[name];
   return (...args) => {
-    if (!currentQueries) return Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
+    if (!currentQueries) {
+      const fallback = Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
+      markFallback(fallback);
+      return fallback;
+    }
     const query = currentQueries[name] as AnyQuery;
     return rule.takesArgument ? query(args[0]) : query();
   };
@@ -38,6 +43,17 @@ function forwardQuery<K extends QueryName>(name: K): AnyQuery {
 export const backendCommands: CommandSet = Object.fromEntries(
   commandNames.map((name) => [name, forwardCommand(name)]),
 ) as unknown as CommandSet;
+
+/**
+ * Sends one command and resolves with whether the linked backend acknowledged
+ * it as done within its time limit: false without a socket backend (nothing
+ * to wait for), on a failure or on silence. The notice is given as usual.
+ */
+export function commandAcknowledged<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): Promise<boolean> {
+  if (!currentCommands) return Promise.resolve(false);
+  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
+  return sent instanceof Promise ? (sent as Promise<boolean>) : Promise.resolve(false);
+}
 
 export const backendQueries: QuerySet = Object.fromEntries(
   queryNames.map((name) => [name, forwardQuery(name)]),

@@ -12,7 +12,7 @@ export function startSimulatorBackend(
   handlers: ConnectionHandlers,
   options: SimulatorOptions = { perf: perfSwitchPresent() },
 ): BackendConnection {
-  const simulator = createSimulator(handlers.onEvent, options);
+  const simulator = createSimulator(handlers.onEvent, { onNotice: handlers.onError, ...options });
   // Its opening events reach the page before it answers any command.
   simulator.start();
   setBackend(simulator, simulator.queries);

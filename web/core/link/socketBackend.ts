@@ -6,6 +6,7 @@
 import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import { markFallback } from "./fallbacks";
 import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
@@ -19,27 +20,38 @@ function commandNotice(name: CommandName, failure: Error | null, ack: unknown): 
 }
 
 export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
-  const send = (name: CommandName) => (...args: unknown[]) => {
-    // A missing trailing argument travels as null so the list keeps its length.
-    const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
-    socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
-      const notice = commandNotice(name, failure, ack);
-      if (notice !== null) onError(notice);
-    });
-  };
+  // Views call commands without waiting; the few that must know the outcome
+  // (`commandAcknowledged`) read the promise each call also returns.
+  const send =
+    (name: CommandName) =>
+    (...args: unknown[]): Promise<boolean> => {
+      // A missing trailing argument travels as null so the list keeps its length.
+      const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
+      return new Promise((resolve) => {
+        socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
+          const notice = commandNotice(name, failure, ack);
+          if (notice !== null) onError(notice);
+          resolve(notice === null);
+        });
+      });
+    };
   return Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
 }
 
-/** The answer a query resolves with, given what the socket delivered. */
-function queryOutcome<K extends QueryName>(name: K, failure: Error | null, answer: unknown): QueryAnswer<K> {
+/** The answer a query resolves with, given what the socket delivered, and whether it stands in for the backend's. */
+function queryOutcome<K extends QueryName>(
+  name: K,
+  failure: Error | null,
+  answer: unknown,
+): { answer: QueryAnswer<K>; fallback: boolean } {
   const rule = queryRules[name];
-  if (failure) return rule.onFailure();
-  if (isEmptyAnswer(name, answer)) return rule.onEmpty();
+  if (failure) return { answer: rule.onFailure(), fallback: true };
+  if (isEmptyAnswer(name, answer)) return { answer: rule.onEmpty(), fallback: false };
   if (!rule.fits(answer)) {
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
-    return rule.onEmpty();
+    return { answer: rule.onEmpty(), fallback: true };
   }
-  return answer as QueryAnswer<K>;
+  return { answer: answer as QueryAnswer<K>, fallback: false };
 }
 
 export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
@@ -47,13 +59,16 @@ export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
     <K extends QueryName>(name: K) =>
     (argument?: unknown): Promise<QueryAnswer<K>> => {
       const rule = queryRules[name];
-      return new Promise((resolve) => {
+      const asked: Promise<QueryAnswer<K>> = new Promise((resolve) => {
         const wireArgument = rule.takesArgument && argument !== undefined ? argument : null;
         socket.timeout(rule.timeoutMs).emit("query", name, wireArgument, (failure: Error | null, answer?: unknown) => {
           if (failure && rule.failureNotice) onError(rule.failureNotice);
-          resolve(queryOutcome(name, failure, answer));
+          const outcome = queryOutcome(name, failure, answer);
+          if (outcome.fallback) markFallback(asked);
+          resolve(outcome.answer);
         });
       });
+      return asked;
     };
   return Object.fromEntries(queryNames.map((name) => [name, ask(name)])) as unknown as QuerySet;
 }

@@ -169,6 +169,17 @@ describe("agents and desks", () => {
     h.sim.stop();
   });
 
+  it("does not move an agent to the floor it is on, nor a retired agent anywhere", () => {
+    const h = started();
+    h.sim.retireAgent("b3");
+    h.clear();
+    h.sim.moveAgent("a1", "f1");
+    h.sim.moveAgent("b3", "f1");
+    expect(h.events).toEqual([]);
+    expect(storedWorld(h.storage).agents.find((a) => a.id === "b3")).toMatchObject({ floorId: "f2", deskIndex: 3 });
+    h.sim.stop();
+  });
+
   it("changes only an agent's profile or urgency, never its identity or place", () => {
     const h = started();
     h.sim.updateAgent("a1", { urgent: true, id: "x", floorId: "f2", status: "retired" } as never);

@@ -160,7 +160,8 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
 
   function moveAgent(agentId: string, floorId: string): void {
     const old = core.agent(agentId);
-    if (!old || !core.activeFloor(floorId)) return;
+    // A retired agent has no desk to move, and its own floor is where it already is.
+    if (!old || old.status === "retired" || old.floorId === floorId || !core.activeFloor(floorId)) return;
     const deskIndex = firstFreeDesk(core.world, floorId, desksPerFloor);
     if (deskIndex < 0) return;
     core.putAgent({ ...old, floorId, deskIndex });
@@ -255,7 +256,7 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
 
   function startTask(taskId: string): void {
     const old = core.tasks.get(taskId);
-    if (!old?.agentId) return;
+    if (!old?.agentId || core.agent(old.agentId)?.status === "retired") return;
     const task: Task = { ...old, status: "doing", updatedAt: core.nowIso() };
     core.tasks.set(task.id, task);
     core.emit("task.updated", { task });

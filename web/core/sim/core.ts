@@ -19,7 +19,12 @@ export interface CoreOptions {
   /** The test world is never written over the user's stored world. */
   persistWorld: boolean;
   page: SimulatedPageState;
+  /** Tells the user something (the page's notice). */
+  onNotice: (text: string) => void;
 }
+
+/** Told once when the browser refuses to keep the simulated world. */
+export const worldNotKeptNotice = "No se pueden guardar los cambios del simulador en este navegador.";
 
 const textField = (record: unknown, name: string): string | null => {
   if (typeof record !== "object" || record === null) return null;
@@ -41,6 +46,8 @@ export class SimulatorCore {
   readonly history = new EventHistory();
   readonly timers: TimerSet;
   running = false;
+  /** The user was told that the world is not being kept, and no write has worked since. */
+  private toldNotKept = false;
 
   constructor(private readonly options: CoreOptions) {
     this.timers = new TimerSet(options.clock);
@@ -88,7 +95,13 @@ export class SimulatorCore {
   }
 
   saveWorld(): void {
-    if (this.options.persistWorld) saveSimulatorWorld(this.world, this.options.storage);
+    if (!this.options.persistWorld) return;
+    if (saveSimulatorWorld(this.world, this.options.storage)) {
+      this.toldNotKept = false;
+    } else if (!this.toldNotKept) {
+      this.toldNotKept = true;
+      this.options.onNotice(worldNotKeptNotice);
+    }
   }
 
   /** Files the event in the history, then hands it to the receiver; every event leaves through here. */

@@ -294,6 +294,22 @@ describe("pauses and interruptions", () => {
     h.sim.stop();
   });
 
+  it("interrupting during a pause its own life chose ends the pause first", () => {
+    const { h, steer } = oneAgent();
+    steer.queue(firstPick.pause, shortest);
+    vi.advanceTimersByTime(3000);
+    expect(lifeOf(h, "a1")).toEqual(["2 agent.paused"]);
+    steer.queue(shortest);
+    h.sim.interruptAgent("a1");
+    expect(lifeOf(h, "a1")).toEqual(["2 agent.paused", "3 agent.resumed", "3 idle (detenido a mano)"]);
+    // The next step does not resume the agent a second time.
+    h.clear();
+    vi.advanceTimersByTime(6000);
+    expect(h.of("agent.resumed")).toEqual([]);
+    expect(h.of("agent.state").length + h.of("agent.approval.requested").length).toBeGreaterThan(0);
+    h.sim.stop();
+  });
+
   it("interrupting denies a pending request and idles; a paused agent is not interrupted", () => {
     const { h, steer } = oneAgent();
     askForApproval(h, steer);
@@ -325,6 +341,46 @@ describe("pauses and interruptions", () => {
 
     h.sim.resolveApproval(approvalId, true);
     expect(h.events.map((e) => e.type)).toEqual(["agent.approval.resolved"]);
+    h.sim.stop();
+  });
+});
+
+describe("retirement", () => {
+  it("ends a talk under way: the agent does not go back to its work after its reply", () => {
+    const { h, steer } = oneAgent();
+    steer.queue(firstPick.working, shortest, 0, 0.9, noChatLine);
+    vi.advanceTimersByTime(2000);
+    steer.queue(shortest, 0);
+    h.sim.sendMessage("a1", "¿cómo vas?");
+    vi.advanceTimersByTime(1000);
+    expect(lifeOf(h, "a1").at(-1)).toBe("3 talking");
+    h.sim.retireAgent("a1");
+    h.clear();
+    vi.advanceTimersByTime(10 * 60_000);
+    expect(h.events).toEqual([]);
+    h.sim.stop();
+  });
+
+  it("a retired agent answers no message and starts no task, and only hiring brings it back", () => {
+    const { h, steer } = oneAgent();
+    h.sim.createTask({ floorId: "f1", title: "Logo", description: "", agentId: "a1" });
+    const taskId = h.of("task.created")[0].task.id;
+    h.sim.releaseAgent("a1");
+    const entryId = h.of("roster.updated")[0].entry.id;
+    h.clear();
+
+    h.sim.sendMessage("a1", "¿sigues ahí?");
+    h.sim.startTask(taskId);
+    vi.advanceTimersByTime(10 * 60_000);
+    expect(lifeOf(h, "a1")).toEqual(["0 user: ¿sigues ahí?"]);
+    expect(h.of("task.updated")).toEqual([]);
+
+    h.clear();
+    steer.queue(shortest);
+    h.sim.hireAgent(entryId);
+    vi.advanceTimersByTime(2000);
+    expect(h.of("agent.updated")[0].agent).toMatchObject({ status: "active", state: "idle" });
+    expect(h.of("agent.state").length).toBeGreaterThan(0);
     h.sim.stop();
   });
 });

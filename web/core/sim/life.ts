@@ -69,12 +69,20 @@ export class AgentLives {
     this.scheduleStep(agentId, delayMs);
   }
 
-  /** Stops an agent's steps for good (retired); a pending request stays pending. */
+  /**
+   * Stops an agent's steps for good (retired); a pending request stays
+   * pending. Its talk is over too, so a reply under way cannot bring back
+   * what it was doing before.
+   */
   halt(agentId: string): void {
     const life = this.lifeFor(agentId);
     this.core.timers.cancel(life.stepTimer);
     life.stepTimer = undefined;
     life.halted = true;
+    life.state = "idle";
+    life.detail = undefined;
+    life.saved = undefined;
+    life.talkToken = undefined;
   }
 
   pause(agentId: string): void {
@@ -105,6 +113,8 @@ export class AgentLives {
     this.core.timers.cancel(life.stepTimer);
     life.stepTimer = undefined;
     life.saved = undefined;
+    // A pause its own life chose ends here, so the agent does not stay shown as paused.
+    if (life.state === "paused") this.emitResumed(agentId);
     if (life.pendingApproval) {
       const approvalId = life.pendingApproval;
       life.pendingApproval = undefined;
@@ -149,7 +159,7 @@ export class AgentLives {
     const { core } = this;
     const life = this.lifeFor(agentId);
     const state = life.state;
-    if (state === "paused") return;
+    if (state === "paused" || this.isRetired(agentId)) return;
     core.emit("agent.message", { agentId, role: "agent", text: pick(core.random, replyLines) });
     if (state === "waiting-approval" || state === "error") return;
     if (!life.saved) life.saved = { state, detail: life.detail };
@@ -284,6 +294,8 @@ export class AgentLives {
   }
 
   private setAgentState(agentId: string, state: LifeState, detail?: string): void {
+    // A retired agent stays as its retirement left it.
+    if (this.isRetired(agentId)) return;
     const life = this.lifeFor(agentId);
     life.state = state;
     life.detail = detail;
@@ -315,6 +327,10 @@ export class AgentLives {
       this.lives.set(agentId, life);
     }
     return life;
+  }
+
+  private isRetired(agentId: string): boolean {
+    return this.core.agent(agentId)?.status === "retired";
   }
 
   /** Held by the world and not retired: the only agents the user can pause or resume. */

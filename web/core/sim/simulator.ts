@@ -24,6 +24,8 @@ export interface SimulatorOptions {
   perf?: boolean;
   /** Economy, ledger, roles and roster shared by the page's simulators; the page's own by default. */
   pageState?: SimulatedPageState;
+  /** Where the simulator tells the user something (the page's notice); nowhere by default. */
+  onNotice?: (text: string) => void;
 }
 
 export interface Simulator extends CommandSet {
@@ -55,6 +57,7 @@ export function createSimulator(onEvent: (event: BackendEvent) => void, options:
     storage,
     persistWorld: !perf,
     page: options.pageState ?? pageSimulatedState(),
+    onNotice: options.onNotice ?? (() => {}),
   });
   const lives = new AgentLives(core);
 

@@ -132,7 +132,7 @@ describe("ten minutes of the perf world", () => {
     expect(h.all).toHaveLength(afterStop);
   });
 
-  it("with a restless user: no exception, no desk shared, nothing pending after the stop", { timeout: 60_000 }, () => {
+  it("with a restless user: no exception, no desk shared, retired agents stay retired, nothing pending after the stop", { timeout: 60_000 }, () => {
     const h = harness({ perf: true, seed: 99 });
     const user = seededRandom(5);
     h.sim.start();
@@ -176,6 +176,11 @@ describe("ten minutes of the perf world", () => {
       pick(user, actions)();
       catchUp();
       expect(deskClashes(state)).toEqual([]);
+      for (const held of Object.values(state.agents)) {
+        // Retired stays as retirement left it; paused shows only while the agent is paused.
+        if (held.status === "retired") expect(held.state, `${held.id} retired`).toBe("idle");
+        else expect(held.state === "paused", `${held.id} ${held.status} ${held.state}`).toBe(held.status === "paused");
+      }
     }
     h.sim.stop();
     catchUp();

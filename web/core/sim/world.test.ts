@@ -156,15 +156,75 @@ describe("stored world", () => {
   it.each([
     ["not JSON", "{floors:"],
     ["no lists", JSON.stringify({ floors: {}, agents: [] })],
-    ["a floor without a name", JSON.stringify({ floors: [{ ...seedWorld().floors[0], name: undefined }], agents: [] })],
-    ["an agent with a text desk", JSON.stringify({ floors: [], agents: [{ ...seedWorld().agents[0], deskIndex: "2" }] })],
-    ["an agent on desk 6", JSON.stringify({ floors: [], agents: [{ ...seedWorld().agents[0], deskIndex: 6 }] })],
-    ["an agent without a look", JSON.stringify({ floors: [], agents: [{ ...seedWorld().agents[0], look: null }] })],
+    ["a list of something else", JSON.stringify([seedWorld().floors])],
   ])("falls back to the seed world for %s, and leaves the stored text alone", (_case, text) => {
     const storage = memoryStorage();
     storage.data.set(worldStorageKey, text);
     expect(loadSimulatorWorld(storage, false)).toEqual(seedWorld());
     expect(storage.data.get(worldStorageKey)).toBe(text);
+  });
+
+  it("keeps the good records of a world with bad ones, and stores the user's world at the next change, not the seed", () => {
+    const seed = seedWorld();
+    const [velkop, lomar] = seed.floors;
+    const [ana, beto, cata, fede] = seed.agents;
+    const text = JSON.stringify({
+      floors: [velkop, { ...lomar, name: undefined }, "piso"],
+      agents: [
+        ana,
+        { ...beto, deskIndex: "2" },
+        { ...cata, deskIndex: 6 },
+        { ...fede, look: null },
+        { ...ana, name: "Ana otra vez" },
+        { ...seed.agents[4], floorId: velkop.id, deskIndex: 4 },
+      ],
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const storage = memoryStorage();
+    storage.data.set(worldStorageKey, text);
+    const h = harness({ storage });
+    h.sim.start();
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toContain("6 malformed records");
+    warn.mockRestore();
+    expect(h.of("floor.created").map((e) => e.floor.id)).toEqual([velkop.id]);
+    expect(h.of("agent.created").map((e) => [e.agent.id, e.agent.name])).toEqual([
+      [ana.id, "Ana"],
+      [seed.agents[4].id, seed.agents[4].name],
+    ]);
+
+    h.sim.setFloorLogo(velkop.id, null);
+    expect(storedWorld(h.storage).floors.map((floor) => floor.id)).toEqual([velkop.id]);
+    expect(storedWorld(h.storage).agents.map((agent) => agent.id)).toEqual([ana.id, seed.agents[4].id]);
+    h.sim.stop();
+  });
+
+  it("tells the user once when the browser will not keep the world, and again only after a write worked in between", () => {
+    const storage = memoryStorage(twoAgentWorld());
+    let full = true;
+    const setItem = storage.setItem;
+    storage.setItem = (key, value) => {
+      if (full) throw new DOMException("quota", "QuotaExceededError");
+      setItem(key, value);
+    };
+    const notices: string[] = [];
+    const h = harness({ storage, onNotice: (text) => notices.push(text) });
+    h.sim.start();
+    h.sim.createFloor({ name: "Grande", color: "#112233", rootPath: "C:\\dev\\grande", importProject: false });
+    h.sim.setFloorLogo("f1", `data:image/png;base64,${"A".repeat(1000)}`);
+    h.sim.updateAgent("a1", { urgent: true });
+    expect(notices).toEqual(["No se pueden guardar los cambios del simulador en este navegador."]);
+    // The changes still reach the page; only keeping them failed.
+    expect(h.of("floor.created")).toHaveLength(2);
+    expect(storedWorld(h.storage).floors).toHaveLength(1);
+
+    full = false;
+    h.sim.updateAgent("a1", { urgent: false });
+    expect(storedWorld(h.storage).floors).toHaveLength(2);
+    full = true;
+    h.sim.updateAgent("a1", { urgent: true });
+    expect(notices).toHaveLength(2);
+    h.sim.stop();
   });
 
   it("reads an empty but well-formed world as it is", () => {

@@ -1,6 +1,5 @@
 import type { Agent, Floor } from "../records";
 import { isBackendEvent } from "../eventCheck";
-import { desksPerFloor } from "../floors";
 import { perfWorld, seedWorld, type SimulatorWorld } from "./worlds";
 
 export const worldStorageKey = "calvorna.mundo.v1";
@@ -18,14 +17,19 @@ export function pageStorage(): WorldStorage | null {
 }
 
 // Stored records go out as events, so each must pass the same check as the
-// event that will carry it; a desk outside the floor would have no place in
-// the scene.
-const isFloorRecord = (floor: unknown): floor is Floor =>
-  isBackendEvent({ type: "floor.created", ts: "", floor });
-const isAgentRecord = (agent: unknown): agent is Agent =>
-  isBackendEvent({ type: "agent.created", ts: "", agent }) &&
-  (agent as Agent).deskIndex >= 0 &&
-  (agent as Agent).deskIndex < desksPerFloor;
+// event that will carry it (a desk outside the floor included).
+const isFloorRecord = (floor: unknown): floor is Floor => isBackendEvent({ type: "floor.created", ts: "", floor });
+const isAgentRecord = (agent: unknown): agent is Agent => isBackendEvent({ type: "agent.created", ts: "", agent });
+
+/** The well-formed records of a stored list, the first of each id. */
+function soundRecords<T extends { id: string }>(list: unknown[], isRecord: (value: unknown) => value is T): T[] {
+  const seen = new Set<string>();
+  return list.filter((value): value is T => {
+    if (!isRecord(value) || seen.has(value.id)) return false;
+    seen.add(value.id);
+    return true;
+  });
+}
 
 function parseWorld(text: string): SimulatorWorld | null {
   let value: unknown;
@@ -37,8 +41,12 @@ function parseWorld(text: string): SimulatorWorld | null {
   if (typeof value !== "object" || value === null) return null;
   const { floors, agents } = value as Record<string, unknown>;
   if (!Array.isArray(floors) || !Array.isArray(agents)) return null;
-  if (!floors.every(isFloorRecord) || !agents.every(isAgentRecord)) return null;
-  return { floors, agents: agents.map(atRest) };
+  // One bad record must not cost the user the rest of the world, which the
+  // seed world would then overwrite at the next change.
+  const world = { floors: soundRecords(floors, isFloorRecord), agents: soundRecords(agents, isAgentRecord).map(atRest) };
+  const dropped = floors.length + agents.length - world.floors.length - world.agents.length;
+  if (dropped > 0) console.warn(`NIRAL: the stored simulator world was loaded without ${dropped} malformed records`);
+  return world;
 }
 
 /**
@@ -64,12 +72,16 @@ function atRest(agent: Agent): Agent {
 
 /**
  * Stores floors as they are and agents at rest: idle, no detail, and active
- * unless retired, so a paused agent works again after a reload.
+ * unless retired, so a paused agent works again after a reload. False when
+ * the storage refused it (full, or not allowed): the previously stored world
+ * then stays.
  */
-export function saveSimulatorWorld(world: SimulatorWorld, storage: WorldStorage | null): void {
+export function saveSimulatorWorld(world: SimulatorWorld, storage: WorldStorage | null): boolean {
+  if (!storage) return true;
   try {
-    storage?.setItem(worldStorageKey, JSON.stringify({ floors: world.floors, agents: world.agents.map(atRest) }));
+    storage.setItem(worldStorageKey, JSON.stringify({ floors: world.floors, agents: world.agents.map(atRest) }));
+    return true;
   } catch {
-    // Full or refused storage: the previously stored world stays.
+    return false;
   }
 }

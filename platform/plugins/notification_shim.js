@@ -1,0 +1,65 @@
+// The page's browser-style `Notification` inside the desktop window: every
+// permission question and every notification goes through the bridge to the
+// notification plugin, so the calling window's permission set decides.
+// Injected at document start, after the bridge object exists.
+(() => {
+  const shell = window.niralShell;
+  if (!shell || typeof shell.invoke !== "function") return;
+  let permission = "default";
+
+  // A window whose service is already there reads "granted" from the start;
+  // otherwise the page has to ask, as in a browser.
+  shell.invoke("plugin:notification|is_permission_granted").then(
+    (granted) => {
+      if (granted === true && permission === "default") permission = "granted";
+    },
+    () => undefined,
+  );
+
+  class DesktopNotification extends EventTarget {
+    static get permission() {
+      return permission;
+    }
+
+    static async requestPermission(callback) {
+      let answer = "denied";
+      try {
+        answer = (await shell.invoke("plugin:notification|request_permission")) === "granted" ? "granted" : "denied";
+      } catch {
+        answer = "denied";
+      }
+      permission = answer;
+      if (typeof callback === "function") callback(answer);
+      return answer;
+    }
+
+    constructor(title, options = {}) {
+      super();
+      this.title = String(title);
+      this.body = options.body === undefined || options.body === null ? "" : String(options.body);
+      this.tag = options.tag === undefined ? "" : String(options.tag);
+      this.onclick = null;
+      this.onshow = null;
+      this.onerror = null;
+      this.onclose = null;
+      if (permission !== "granted") {
+        queueMicrotask(() => this.#fire("error"));
+        return;
+      }
+      shell
+        .invoke("plugin:notification|notify", { options: { title: this.title, body: this.body } })
+        .then(() => this.#fire("show"), () => this.#fire("error"));
+    }
+
+    close() {}
+
+    #fire(type) {
+      const event = new Event(type);
+      this.dispatchEvent(event);
+      const handler = this["on" + type];
+      if (typeof handler === "function") handler.call(this, event);
+    }
+  }
+
+  Object.defineProperty(window, "Notification", { value: DesktopNotification, configurable: true, writable: true });
+})();

@@ -1,0 +1,68 @@
+import { readFile } from "node:fs/promises";
+import { afterEach, describe, expect, it } from "vitest";
+import { makeTask } from "../../web/core/testFixtures";
+import {
+  reportCosts,
+  reportDay,
+  reportHistory,
+  reportLedger,
+  reportSnapshot,
+  reportText,
+} from "../../web/work/reportFixture";
+import type { TestBackend } from "../backend/testBackend";
+import { openLinkedPage, startPageBackend } from "./support/backend";
+import { saveScreenshot } from "./support/browser";
+
+let backend: TestBackend | undefined;
+afterEach(async () => {
+  await backend?.close();
+  backend = undefined;
+});
+
+const box = '[role="dialog"]';
+
+describe("work dialogs in the browser", () => {
+  it("lays the task board out in rows of four and downloads the daily report as its Markdown file", async () => {
+    backend = await startPageBackend(
+      {
+        ...reportSnapshot,
+        tasks: [
+          makeTask({ id: "t1", floorId: "f1", agentId: "a1", title: "Rediseñar la portada", status: "doing", size: "L" }),
+          makeTask({ id: "t2", floorId: "f1", agentId: "a2", title: "Logo", description: "en SVG", status: "todo" }),
+          makeTask({ id: "t3", floorId: "f2", agentId: "a3", title: "Responder tickets", status: "done" }),
+        ],
+      },
+      {
+        replyToQuery: ({ name }) => ({
+          value: name === "history" ? reportHistory : name === "costs" ? reportCosts : name === "ledger" ? reportLedger : null,
+        }),
+      },
+    );
+    // A paused page clock: on a loaded machine the page cannot give up on the backend and run the simulator.
+    const { page, errors } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 }, fakeClock: true });
+
+    await page.click('button:text-is("Tareas")');
+    await page.waitForSelector(".task-board");
+    const tops = await page.$$eval(".task-column", (columns) => columns.map((c) => Math.round(c.getBoundingClientRect().top)));
+    expect(new Set(tops.slice(0, 4)).size).toBe(1);
+    expect(tops[4]).toBeGreaterThan(tops[0]);
+    // With the size select the form's button moves to a second row.
+    const [titleTop, buttonTop] = await page.$$eval('.task-form input[aria-label="Título"], .task-form button', (elements) =>
+      elements.map((e) => e.getBoundingClientRect().top),
+    );
+    expect(buttonTop).toBeGreaterThan(titleTop);
+    await saveScreenshot(page, "work-task-board");
+    await page.keyboard.press("Escape");
+
+    await page.click('button:text-is("Más ▾")');
+    await page.click('[role="menuitem"]:has-text("Reporte diario")');
+    await page.fill(`${box} input[aria-label="Día"]`, reportDay);
+    const downloadButton = page.locator(`${box} button:text-is("Descargar .md")`);
+    await page.waitForSelector('.report-total:text-is("Total $2.65 (estimado)")');
+    await saveScreenshot(page, "work-daily-report");
+    const [download] = await Promise.all([page.waitForEvent("download"), downloadButton.click()]);
+    expect(download.suggestedFilename()).toBe("niral-reporte-2026-12-13.md");
+    expect(await readFile(await download.path(), "utf8")).toBe(reportText);
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,127 @@
+import { useEffect, useRef, useState } from "react";
+import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
+import { useLatestAnswer } from "../frame/useLatestAnswer";
+import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
+import "./safekeeping.css";
+
+/** After a copy is asked for, the backend needs a moment before the list shows it. */
+export const reloadAfterBackupMs = 1500;
+/** After a restore is asked for, the backend prepares it before the list says it is pending. */
+export const reloadAfterRestoreMs = 500;
+
+const restoreQuestion =
+  "¿Restaurar el calvorna desde esta copia? Lo actual se guarda antes como copia. Se aplica al volver a abrir NIRAL.";
+
+/** The copies of the whole building: make one, export it, or prepare a restore for the next start. */
+export function BackupsDialog() {
+  const [reloads, setReloads] = useState(0);
+  const [importPath, setImportPath] = useState("");
+  const answer = useLatestAnswer(async () => {
+    const asked = backendQueries.backups();
+    return { backups: await asked, read: answeredByBackend(asked) };
+  }, [reloads]);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      for (const timer of pending) clearTimeout(timer);
+      pending.clear();
+    };
+  }, []);
+
+  const reloadLater = (ms: number) => {
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      setReloads((n) => n + 1);
+    }, ms);
+    timers.current.add(timer);
+  };
+  const restore = (path: string) => {
+    if (!window.confirm(restoreQuestion)) return;
+    backendCommands.restoreBackup(path);
+    reloadLater(reloadAfterRestoreMs);
+  };
+  const trimmedPath = importPath.trim();
+
+  let list;
+  if (!answer) list = <p className="safe-muted">Cargando…</p>;
+  else if (!answer.read) list = <p className="safe-error">No se pudo leer la lista de copias.</p>;
+  else {
+    const copies = readableBackups(answer.backups.list);
+    list =
+      copies.length === 0 ? (
+        <p className="safe-muted">Todavía no hay copias.</p>
+      ) : (
+        <table className="backups-table">
+          <tbody>
+            {copies.map((copy) => (
+              <tr key={copy.path}>
+                <td>{dateAndTime(String(copy.ts))}</td>
+                <td>{reasonLabel(String(copy.reason))}</td>
+                <td className="backups-size safe-muted">{backupSize(Number(copy.size))}</td>
+                <td>
+                  <button type="button" className="btn" onClick={() => restore(copy.path)}>
+                    Restaurar
+                  </button>
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      );
+  }
+
+  return (
+    <div className="dialog-body safe-dialog backups-dialog">
+      {answer?.read && (
+        <p className="safe-muted">
+          Se guarda una copia al día (las 14 últimas) y otra antes de cada actualización, en{" "}
+          <code>{answer.backups.dir}</code>. Las copias llevan el calvorna entero (pisos, agentes, chat, tareas,
+          economía, cuadernos) pero no tu API key. Tus proyectos no están aquí: siguen en sus carpetas.
+        </p>
+      )}
+      {answer?.read && answer.backups.pendingRestore && (
+        <p className="safe-notice" role="status">
+          Hay una restauración preparada: cierra NIRAL y vuelve a abrirlo para aplicarla.
+        </p>
+      )}
+      <div className="safe-row">
+        <button
+          type="button"
+          className="btn btn-main"
+          onClick={() => {
+            backendCommands.backupNow("a-mano");
+            reloadLater(reloadAfterBackupMs);
+          }}
+        >
+          Hacer una copia ahora
+        </button>
+        <button
+          type="button"
+          className="btn"
+          title="En Documentos\NIRAL\exportaciones: para guardarla aparte o llevar el calvorna a otro PC"
+          onClick={() => backendCommands.exportBuilding()}
+        >
+          Exportar el calvorna
+        </button>
+      </div>
+      <h3>Copias guardadas</h3>
+      {list}
+      <h3>Importar un calvorna exportado</h3>
+      <div className="safe-row">
+        <input
+          className="backups-path"
+          aria-label="Archivo exportado"
+          spellCheck={false}
+          placeholder="C:\Users\…\Documents\NIRAL\exportaciones\niral-…"
+          value={importPath}
+          onChange={(event) => setImportPath(event.target.value)}
+        />
+        <button type="button" className="btn" disabled={trimmedPath.length < 4} onClick={() => restore(trimmedPath)}>
+          Importar
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,56 @@
+import { appStore } from "../core/store";
+import { switchAutostart } from "./autostart";
+import { setUpdateChecks } from "./updatePreference";
+
+interface Props {
+  insideShell: boolean;
+  autostart: boolean | null;
+  onAutostart(state: Promise<boolean | null>): void;
+  updates: boolean;
+  onUpdates(on: boolean): void;
+}
+
+export const globalShortcutLabel = "Ctrl+Alt+E";
+
+/** Section 5: start at login, the global shortcut and update checks (desktop only), and the notices. */
+export function SetupStartup({ insideShell, autostart, onAutostart, updates, onUpdates }: Props) {
+  return (
+    <section className="setup-section">
+      <h3>5. Arranque y avisos</h3>
+      {insideShell ? (
+        <>
+          <label className="check-row">
+            <input
+              type="checkbox"
+              checked={autostart === true}
+              disabled={autostart === null}
+              onChange={(event) => onAutostart(switchAutostart(event.target.checked))}
+            />
+            <span>Arrancar el calvorna con Windows</span>
+          </label>
+          <p className="muted-note">
+            Atajo global {globalShortcutLabel}: trae el calvorna al frente desde cualquier programa.
+          </p>
+          <label className="check-row">
+            <input
+              type="checkbox"
+              checked={updates}
+              onChange={(event) => {
+                setUpdateChecks(event.target.checked);
+                onUpdates(event.target.checked);
+              }}
+            />
+            <span>Buscar actualizaciones al abrir (lo único que NIRAL consulta en internet)</span>
+          </label>
+        </>
+      ) : (
+        <p className="muted-note">Arranque con Windows y atajo global: solo en la app de escritorio.</p>
+      )}
+      <div>
+        <button type="button" className="btn" onClick={() => appStore.getState().openDialog({ kind: "notifications" })}>
+          Elegir avisos…
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,60 @@
+import { useShallow } from "zustand/react/shallow";
+import { backendCommands } from "../core/link";
+import { roleIcon, roleLabel } from "../core/roles";
+import { useAppStore } from "../core/store";
+import { archivedFloors, retiredAgents } from "./safekeeping";
+import "./safekeeping.css";
+
+/** Archived floors and retired agents, each brought back with one press. Rows follow the store. */
+export function TrashDialog() {
+  const floors = useAppStore(useShallow((s) => archivedFloors(s.floors)));
+  const agents = useAppStore(useShallow((s) => retiredAgents(s.agents, s.roster)));
+  const allFloors = useAppStore((s) => s.floors);
+
+  return (
+    <div className="dialog-body safe-dialog trash-dialog">
+      <p className="safe-muted">
+        Archivar un piso o retirar un agente nunca borra su carpeta ni su historial: aquí se recuperan.
+      </p>
+      <h3>Pisos archivados</h3>
+      {floors.length === 0 ? (
+        <p className="safe-muted">Ninguno.</p>
+      ) : (
+        <ul className="trash-list">
+          {floors.map((floor) => (
+            <li key={floor.id} className="trash-row">
+              <span className="safe-dot" style={{ background: floor.color }} />
+              <span className="trash-what">
+                <b>{floor.name}</b> <code className="safe-muted safe-small">{floor.rootPath}</code>
+              </span>
+              <button type="button" className="btn" onClick={() => backendCommands.restoreFloor(floor.id)}>
+                Restaurar
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <h3>Agentes retirados</h3>
+      {agents.length === 0 ? (
+        <p className="safe-muted">Ninguno.</p>
+      ) : (
+        <ul className="trash-list">
+          {agents.map((agent) => (
+            <li key={agent.id} className="trash-row">
+              <span className="trash-what">
+                {roleIcon(agent.role)} <b>{agent.name}</b>{" "}
+                <span className="safe-muted safe-small">
+                  · {roleLabel(agent.role)} · piso{" "}
+                  {Object.hasOwn(allFloors, agent.floorId) ? allFloors[agent.floorId].name : "?"}
+                </span>
+              </span>
+              <button type="button" className="btn" onClick={() => backendCommands.restoreAgent(agent.id)}>
+                Recuperar
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,73 @@
+import { backendCommands, backendQueries } from "../core/link";
+import { useAppStore } from "../core/store";
+import type { DialogViewProps } from "../frame/dialogViews";
+import { useLatestAnswer } from "../frame/useLatestAnswer";
+import { changeLabel, dateAndTime, readableChanges, undoButtonLabel } from "./safekeeping";
+import "./safekeeping.css";
+
+/** What an agent changed in its folder since its last restore point, and putting the folder back. */
+export function UndoDialog({ request, onClose }: DialogViewProps) {
+  const agentId = request.agentId ?? "";
+  const name = useAppStore((s) => (Object.hasOwn(s.agents, agentId) ? s.agents[agentId].name : ""));
+  const diff = useLatestAnswer(() => backendQueries.checkpointDiff(agentId), [agentId]);
+
+  if (diff === undefined) {
+    return (
+      <div className="dialog-body safe-dialog">
+        <p className="safe-muted">Comparando con el punto de restauración…</p>
+      </div>
+    );
+  }
+  if (diff === null) {
+    return (
+      <div className="dialog-body safe-dialog">
+        <p>
+          No hay punto de restauración: la carpeta de {name} no es un repositorio git o todavía no ha trabajado.
+        </p>
+      </div>
+    );
+  }
+
+  const changes = readableChanges(diff.changes);
+  const undo = () => {
+    backendCommands.undoCheckpoint(agentId);
+    onClose?.();
+  };
+  return (
+    <>
+      <div className="dialog-body safe-dialog undo-dialog">
+        <p>
+          Punto de restauración de antes de su último turno ({dateAndTime(String(diff.at))}) en{" "}
+          <code>{String(diff.root)}</code>.
+        </p>
+        {changes.length === 0 ? (
+          <p>No hay cambios desde entonces.</p>
+        ) : (
+          <ul className="undo-changes">
+            {changes.map((change, index) => {
+              const label = changeLabel(change.status);
+              return (
+                <li key={`${index}:${change.file}`}>
+                  <code>{change.file}</code>
+                  {label && <small className="safe-muted"> · {label}</small>}
+                </li>
+              );
+            })}
+          </ul>
+        )}
+        <p className="safe-muted">
+          Antes de deshacer se guarda una foto de cómo está ahora, por si hace falta volver. No toca ramas, commits ni
+          archivos ignorados por git.
+        </p>
+      </div>
+      <div className="dialog-buttons">
+        <button type="button" className="btn" onClick={() => onClose?.()}>
+          Cancelar
+        </button>
+        <button type="button" className="btn btn-main" disabled={changes.length === 0} onClick={undo}>
+          {undoButtonLabel(changes.length)}
+        </button>
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,240 @@
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it } from "vitest";
+import type { BackendEvent } from "../core/events";
+import { createAppStore } from "../core/store";
+import { event, makeAgent, makeFloor, makeTask } from "../core/testFixtures";
+import { createEventRouter } from "../frame/routeEvent";
+import { defaultSoundSettings } from "./soundSettings";
+import { notificationPrefsKey } from "./notificationPrefs";
+import { createNotifier, type NotifierEnvironment } from "./notifications";
+import type { DesktopShell } from "./shell";
+
+interface Shown {
+  title: string;
+  body: string;
+  tag?: string;
+}
+
+/** A browser notification interface that records what it shows and lets a test click it. */
+function fakeBrowserNotifications(initial: NotificationPermission, answer: NotificationPermission) {
+  const shown: Array<Shown & { click(): void; closed: boolean }> = [];
+  let requests = 0;
+  class FakeNotification {
+    static permission: NotificationPermission = initial;
+    static async requestPermission() {
+      requests += 1;
+      FakeNotification.permission = answer;
+      return answer;
+    }
+    onclick: (() => void) | null = null;
+    constructor(title: string, options: NotificationOptions) {
+      const record = {
+        title,
+        body: options.body ?? "",
+        tag: options.tag,
+        closed: false,
+        click: () => this.onclick?.(),
+      };
+      shown.push(record);
+      this.close = () => {
+        record.closed = true;
+      };
+    }
+    close() {}
+  }
+  return { Notification: FakeNotification as unknown as typeof Notification, shown, requests: () => requests };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+const building = () =>
+  createAppStore(defaultSoundSettings);
+
+function setUp(options: { focus?: boolean; permission?: NotificationPermission; answer?: NotificationPermission } = {}) {
+  const store = building();
+  const browser = fakeBrowserNotifications(options.permission ?? "granted", options.answer ?? "granted");
+  let focus = options.focus ?? false;
+  const focused: string[] = [];
+  const environment: NotifierEnvironment = {
+    shell: () => null,
+    browserNotification: () => browser.Notification,
+    hasFocus: () => focus,
+    focusWindow: () => focused.push("window"),
+    selectAgent: (id) => store.getState().selectAgent(id),
+  };
+  const notifier = createNotifier(environment);
+  const route = createEventRouter(store, [notifier.notifyOnEvent]);
+  route(
+    event({
+      type: "snapshot",
+      snapshot: {
+        floors: [makeFloor({ id: "f1" })],
+        agents: [
+          makeAgent({ id: "a1", floorId: "f1", name: "Lucía", state: "working", currentTaskId: "t1" }),
+          makeAgent({ id: "a2", floorId: "f1", name: "Tomás", state: "thinking" }),
+          makeAgent({ id: "a3", floorId: "f1", name: "Marta", state: "error" }),
+        ],
+        messages: [],
+        approvals: [],
+        tasks: [makeTask({ id: "t1", floorId: "f1", title: "Arreglar el carrito", agentId: "a1", status: "doing" })],
+      },
+    }),
+  );
+  return { store, browser, route, notifier, focused, setFocus: (on: boolean) => (focus = on) };
+}
+
+const state = (agentId: string, to: string, detail?: string): BackendEvent =>
+  event({ type: "agent.state", agentId, state: to, ...(detail === undefined ? {} : { detail }) } as never);
+const quota = (status: "ok" | "warning" | "limit"): BackendEvent =>
+  event({ type: "plan.quota", quota: { status, utilization: 90 } } as never);
+const approval = (agentId: string, description: string): BackendEvent =>
+  event({ type: "agent.approval.requested", approvalId: `p-${agentId}`, agentId, description });
+
+beforeEach(() => localStorage.clear());
+
+describe("notifications for routed events", () => {
+  it.each<[string, BackendEvent[], Array<[string, string]>]>([
+    [
+      "an approval request, with the waiting prefix and its blanks cut off",
+      [approval("a1", "esperando aprobación:   npm run deploy")],
+      [["Lucía pide aprobación", "npm run deploy"]],
+    ],
+    ["an approval description without the prefix stays whole", [approval("a1", "borrar dist/")], [["Lucía pide aprobación", "borrar dist/"]]],
+    ["an unknown agent is «Un agente»", [approval("zz", "ls")], [["Un agente pide aprobación", "ls"]]],
+    [
+      "a turn done names the task the agent had before the event",
+      [state("a1", "idle")],
+      [["Lucía terminó", "Tarea: Arreglar el carrito"]],
+    ],
+    ["a turn done without a task answered in the chat", [state("a2", "idle")], [["Tomás terminó", "Respondió en el chat."]]],
+    ["a queued agent going idle has not finished", [state("a1", "idle", "en cola: esperando turno")], []],
+    ["an error with its detail", [state("a1", "error", "npm falló")], [["Lucía tuvo un problema", "npm falló"]]],
+    ["an error without detail", [state("a2", "error")], [["Tomás tuvo un problema", "Revisa su panel."]]],
+    ["error to error, and error to idle, are silent", [state("a3", "error"), state("a3", "idle")], []],
+    [
+      "quota ok → warning → warning → limit → ok notifies twice",
+      [quota("ok"), quota("warning"), quota("warning"), quota("limit"), quota("ok")],
+      [
+        ["Cuota del plan cerca del límite", "Los agentes no urgentes se pausaron. Vuelven solos cuando se renueve."],
+        ["Límite del plan alcanzado", "Los agentes no urgentes se pausaron. Vuelven solos cuando se renueve."],
+      ],
+    ],
+    ["a message and a tool use are silent", [event({ type: "agent.tool", agentId: "a1", tool: "Bash", summary: "ls" })], []],
+  ])("%s", async (_name, events, expected) => {
+    const { route, browser } = setUp();
+    for (const e of events) route(e);
+    await settle();
+    expect(browser.shown.map((n) => [n.title, n.body])).toEqual(expected);
+    expect(browser.shown.every((n) => n.tag === n.title)).toBe(true);
+  });
+
+  it("sends nothing while the window has the focus, but the test notification still shows", async () => {
+    const { route, browser, notifier } = setUp({ focus: true });
+    route(approval("a1", "ls"));
+    route(state("a1", "error"));
+    route(quota("limit"));
+    await notifier.showNotification("NIRAL", "Así se ven los avisos.");
+    expect(browser.shown.map((n) => n.title)).toEqual(["NIRAL"]);
+  });
+
+  it("reads the stored preferences for every event, a missing field staying on", async () => {
+    const { route, browser } = setUp();
+    localStorage.setItem(notificationPrefsKey, JSON.stringify({ errors: false, approvals: false }));
+    route(state("a1", "error"));
+    route(approval("a2", "ls"));
+    route(quota("warning"));
+    await settle();
+    expect(browser.shown.map((n) => n.title)).toEqual(["Cuota del plan cerca del límite"]);
+    localStorage.setItem(notificationPrefsKey, "{ roto");
+    route(approval("a2", "ls"));
+    await settle();
+    expect(browser.shown.map((n) => n.title)).toEqual(["Cuota del plan cerca del límite", "Tomás pide aprobación"]);
+  });
+
+  it("a click focuses the window, selects the agent and closes the notification", async () => {
+    const { route, browser, store, focused } = setUp();
+    route(approval("a2", "ls"));
+    await settle();
+    browser.shown[0].click();
+    expect(focused).toEqual(["window"]);
+    expect(store.getState().selectedAgentId).toBe("a2");
+    expect(browser.shown[0].closed).toBe(true);
+  });
+
+  it("asks again after a refusal, and remembers a grant", async () => {
+    const { route, browser } = setUp({ permission: "default", answer: "denied" });
+    route(approval("a1", "ls"));
+    await settle();
+    route(approval("a2", "ls"));
+    await settle();
+    expect(browser.requests()).toBe(2);
+    expect(browser.shown).toEqual([]);
+
+    browser.Notification.requestPermission = async () => "granted";
+    route(approval("a1", "ls"));
+    await settle();
+    (browser.Notification as unknown as { permission: string }).permission = "denied";
+    route(approval("a2", "ls"));
+    await settle();
+    expect(browser.shown.map((n) => n.title)).toEqual(["Lucía pide aprobación", "Tomás pide aprobación"]);
+  });
+});
+
+describe("inside the desktop shell", () => {
+  function shellWith(answers: Record<string, unknown>) {
+    const calls: Array<[string, unknown]> = [];
+    const shell: DesktopShell = {
+      label: "main",
+      invoke: async <T,>(command: string, args?: Record<string, unknown>) => {
+        calls.push([command, args]);
+        if (command in answers) return answers[command] as T;
+        throw new Error(`unexpected ${command}`);
+      },
+      listen: () => () => undefined,
+    };
+    return { shell, calls };
+  }
+
+  it("asks the shell, then hands it only title and body", async () => {
+    const { shell, calls } = shellWith({
+      "plugin:notification|is_permission_granted": true,
+      "plugin:notification|notify": null,
+    });
+    const notifier = createNotifier({
+      shell: () => shell,
+      browserNotification: () => undefined,
+      hasFocus: () => false,
+      focusWindow: () => undefined,
+      selectAgent: () => undefined,
+    });
+    await notifier.showNotification("Lucía pide aprobación", "ls", () => undefined);
+    await notifier.showNotification("NIRAL", "Así se ven los avisos.");
+    expect(calls).toEqual([
+      ["plugin:notification|is_permission_granted", undefined],
+      ["plugin:notification|notify", { options: { title: "Lucía pide aprobación", body: "ls" } }],
+      ["plugin:notification|notify", { options: { title: "NIRAL", body: "Así se ven los avisos." } }],
+    ]);
+  });
+
+  it("requests permission when the shell has none, shows nothing on a refusal and asks again next time", async () => {
+    const { shell, calls } = shellWith({
+      "plugin:notification|is_permission_granted": false,
+      "plugin:notification|request_permission": "denied",
+    });
+    const notifier = createNotifier({
+      shell: () => shell,
+      browserNotification: () => undefined,
+      hasFocus: () => false,
+      focusWindow: () => undefined,
+      selectAgent: () => undefined,
+    });
+    await notifier.showNotification("a", "b");
+    await notifier.showNotification("a", "b");
+    expect(calls.map(([command]) => command)).toEqual([
+      "plugin:notification|is_permission_granted",
+      "plugin:notification|request_permission",
+      "plugin:notification|is_permission_granted",
+      "plugin:notification|request_permission",
+    ]);
+  });
+});

@@ -1,0 +1,149 @@
+// Desktop notifications for the moments that need the user while the
+// window is not in front. Inside the shell they go through its notification
+// commands (checked against the window's permission set); in a browser
+// through the browser's own notification interface.
+
+import type { BackendEvent } from "../core/events";
+import type { AppState } from "../core/store";
+import { appStore } from "../core/store";
+import { loadNotificationPrefs } from "./notificationPrefs";
+import { desktopShell, type DesktopShell } from "./shell";
+
+/** The agent states of a turn in progress. */
+const busyStates: ReadonlySet<string> = new Set(["thinking", "working", "talking", "waiting-approval"]);
+
+export interface NotifierEnvironment {
+  shell(): DesktopShell | null;
+  /** The browser's notification interface, when there is one. */
+  browserNotification(): typeof Notification | undefined;
+  hasFocus(): boolean;
+  focusWindow(): void;
+  selectAgent(agentId: string): void;
+}
+
+export interface Notifier {
+  showNotification(title: string, body: string, onClick?: () => void): Promise<void>;
+  notifyOnEvent(event: BackendEvent, before: AppState, after: AppState): void;
+}
+
+export function browserNotifierEnvironment(): NotifierEnvironment {
+  return {
+    shell: desktopShell,
+    browserNotification: () => (typeof Notification === "function" ? Notification : undefined),
+    hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
+    focusWindow: () => globalThis.focus?.(),
+    selectAgent: (agentId) => appStore.getState().selectAgent(agentId),
+  };
+}
+
+const approvalPrefix = /^esperando aprobación:\s*/;
+
+export function createNotifier(environment: NotifierEnvironment = browserNotifierEnvironment()): Notifier {
+  // Only a granted answer is remembered; a refusal asks again next time.
+  let granted = false;
+
+  async function permission(): Promise<boolean> {
+    if (granted) return true;
+    const shell = environment.shell();
+    const Browser = environment.browserNotification();
+    if (shell) {
+      const pagePermission = Browser?.permission ?? "default";
+      if (pagePermission === "default" && (await shell.invoke<boolean>("plugin:notification|is_permission_granted")) === true) {
+        granted = true;
+      } else {
+        granted = (await shell.invoke<string>("plugin:notification|request_permission")) === "granted";
+      }
+    } else if (Browser) {
+      granted = Browser.permission === "granted" || (await Browser.requestPermission()) === "granted";
+    }
+    return granted;
+  }
+
+  async function showNotification(title: string, body: string, onClick?: () => void): Promise<void> {
+    try {
+      if (!(await permission())) return;
+      const shell = environment.shell();
+      if (shell) {
+        await shell.invoke("plugin:notification|notify", { options: { title, body } });
+        return;
+      }
+      const Browser = environment.browserNotification();
+      if (!Browser) return;
+      const notification = new Browser(title, { body, tag: title });
+      notification.onclick = () => {
+        environment.focusWindow();
+        onClick?.();
+        notification.close();
+      };
+    } catch {
+      // A refused permission request or a failed notification is not the user's business.
+    }
+  }
+
+  function notifyOnEvent(event: BackendEvent, before: AppState, after: AppState): void {
+    if (environment.hasFocus()) return;
+    const prefs = loadNotificationPrefs();
+    const agentName = (agentId: string) =>
+      Object.hasOwn(after.agents, agentId) ? after.agents[agentId].name : "Un agente";
+    const select = (agentId: string) => () => environment.selectAgent(agentId);
+    const send = (title: string, body: string, onClick?: () => void) => void showNotification(title, body, onClick);
+
+    switch (event.type) {
+      case "agent.approval.requested":
+        if (prefs.approvals) {
+          send(
+            `${agentName(event.agentId)} pide aprobación`,
+            event.description.replace(approvalPrefix, ""),
+            select(event.agentId),
+          );
+        }
+        return;
+      case "agent.state": {
+        const earlier = Object.hasOwn(before.agents, event.agentId) ? before.agents[event.agentId] : undefined;
+        if (event.state === "error") {
+          if (prefs.errors && earlier?.state !== "error") {
+            send(`${agentName(event.agentId)} tuvo un problema`, event.detail || "Revisa su panel.", select(event.agentId));
+          }
+          return;
+        }
+        if (
+          event.state === "idle" &&
+          prefs.turnDone &&
+          earlier !== undefined &&
+          busyStates.has(earlier.state) &&
+          !(event.detail ?? "").startsWith("en cola")
+        ) {
+          const taskId = earlier.currentTaskId;
+          const task = taskId !== undefined && Object.hasOwn(after.tasks, taskId) ? after.tasks[taskId] : undefined;
+          send(
+            `${agentName(event.agentId)} terminó`,
+            task ? `Tarea: ${task.title}` : "Respondió en el chat.",
+            select(event.agentId),
+          );
+        }
+        return;
+      }
+      case "plan.quota": {
+        const status = event.quota.status;
+        if (prefs.quota && status !== "ok" && status !== before.quota?.status) {
+          send(
+            status === "limit" ? "Límite del plan alcanzado" : "Cuota del plan cerca del límite",
+            "Los agentes no urgentes se pausaron. Vuelven solos cuando se renueve.",
+          );
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  return { showNotification, notifyOnEvent };
+}
+
+const pageNotifier = createNotifier();
+
+/** Shows one notification when permitted; nothing is reported back. */
+export const showNotification = pageNotifier.showNotification;
+/** The notification rules for one routed event, given the store before and after it. */
+export const notifyOnEvent = pageNotifier.notifyOnEvent;

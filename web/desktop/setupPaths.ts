@@ -1,0 +1,29 @@
+/** The separator a folder path is written with: "/" for a path that only uses slashes, else "\". */
+export function separatorOf(folder: string): "/" | "\\" {
+  return folder.includes("/") && !folder.includes("\\") ? "/" : "\\";
+}
+
+/** The folder with its trailing separators removed, then a separator it uses, then the child. */
+export function joinFolder(folder: string, child: string): string {
+  return folder.replace(/[\\/]+$/, "") + separatorOf(folder) + child;
+}
+
+/** The vendor's API key: its prefix, then at least 20 letters, digits, "_" or "-". */
+export const apiKeyPrefix = "sk-ant-";
+const apiKeyPattern = /^sk-ant-[A-Za-z0-9_-]{20,}$/;
+
+export function isApiKey(text: string): boolean {
+  return apiKeyPattern.test(text.trim());
+}
+
+/** The eight colours given, in turn, to floors made from found projects. */
+export const projectFloorColors = [
+  "#1D9E75",
+  "#7F77DD",
+  "#D85A30",
+  "#EF9F27",
+  "#378ADD",
+  "#D4537E",
+  "#3E8E9E",
+  "#8C6A4F",
+] as const;

@@ -1,0 +1,266 @@
+import { useState, type FormEvent } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { backendCommands } from "../core/link";
+import type { Agent, Look, PermissionValue } from "../core/records";
+import { roleIcon, roleLabel } from "../core/roles";
+import { appStore, useAppStore } from "../core/store";
+import { modelOptions, permissionChoices, permissionRows, permissionValueLabels } from "./agentOptions";
+import {
+  agentFormMessages,
+  agentRecord,
+  editedAgentForm,
+  floorChoices,
+  formIsValid,
+  headCounts,
+  newAgentForm,
+  occupancy,
+  ollamaSuggestions,
+  rolesTable,
+  withFloor,
+  withRole,
+  type AgentForm,
+} from "./agentForm";
+import { LookPreview } from "./LookPreview";
+import { accentColors, accessories, bodyColors, headShapes, randomLook, skinTones } from "./lookOptions";
+import { SwatchField } from "./SwatchField";
+import "./fields.css";
+import "./agents.css";
+
+interface AgentEditorProps {
+  /** Creating: the floor to start on, when it has room. */
+  initialFloorId?: string;
+  /** Editing: the agent. */
+  agentId?: string;
+  onClose(): void;
+}
+
+/** "Nuevo agente" / "Editar agente": who the agent is, how it works, and how it looks. */
+export function AgentEditor({ initialFloorId, agentId, onClose }: AgentEditorProps) {
+  const agent = useAppStore((s) => (agentId !== undefined && Object.hasOwn(s.agents, agentId) ? s.agents[agentId] : undefined));
+  // An agent that is gone (retired elsewhere, a new snapshot) is not turned into a new one.
+  if (agentId !== undefined && !agent) {
+    return (
+      <div className="dialog-body">
+        <p className="dialog-muted">Ese agente ya no existe.</p>
+      </div>
+    );
+  }
+  return <AgentEditorForm agent={agent} initialFloorId={initialFloorId} onClose={onClose} />;
+}
+
+interface AgentEditorFormProps {
+  agent: Agent | undefined;
+  initialFloorId?: string;
+  onClose(): void;
+}
+
+function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProps) {
+  const editing = agent !== undefined;
+  // Taken once at opening; later events never overwrite what the user is editing.
+  const [form, setForm] = useState<AgentForm>(() =>
+    agent ? editedAgentForm(agent) : newAgentForm(appStore.getState(), initialFloorId),
+  );
+  const [tried, setTried] = useState(false);
+  const floors = useAppStore((s) => s.floors);
+  // Head counts rather than the agents, so an agent's every state change does not redraw the editor.
+  const counts = useAppStore(useShallow((s) => headCounts(s.agents)));
+  const floorList = floorChoices(floors, counts);
+  const roles = rolesTable(useAppStore((s) => s.roles));
+  const messages = agentFormMessages(form, floorList, editing);
+  const valid = formIsValid(messages);
+  const change = (fields: Partial<AgentForm>) => setForm((old) => ({ ...old, ...fields }));
+  const changeLook = (fields: Partial<Look>) => setForm((old) => ({ ...old, look: { ...old.look, ...fields } }));
+  const show = (message: string | null) => (tried && message ? <span className="field-error">{message}</span> : null);
+
+  const offeredRoles = Object.values(roles).filter((role) => !role.archived || role.key === agent?.role);
+  const knownRole = offeredRoles.some((role) => role.key === form.roleKey);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    setTried(true);
+    if (!valid) return;
+    const record = agentRecord(form);
+    if (agent) {
+      const { floorId: _floor, ...profile } = record;
+      backendCommands.updateAgent(agent.id, profile);
+    } else {
+      backendCommands.createAgent(record);
+    }
+    onClose();
+  };
+
+  return (
+    <form className="dialog-form" onSubmit={submit} noValidate>
+      <div className="dialog-body">
+        <div className="agent-editor">
+          <div className="agent-editor-main">
+            <div className="field-row">
+              <label className="field">
+                <span className="field-label">Piso</span>
+                <select
+                  value={form.floorId}
+                  disabled={editing}
+                  onChange={(event) => setForm((old) => withFloor(old, event.target.value, floors))}
+                >
+                  {form.floorId === "" && <option value="">—</option>}
+                  {floorList.map((choice) => (
+                    <option
+                      key={choice.floor.id}
+                      value={choice.floor.id}
+                      disabled={choice.full && choice.floor.id !== agent?.floorId}
+                    >
+                      {`${choice.floor.name} (${occupancy(choice)})`}
+                    </option>
+                  ))}
+                </select>
+                {show(messages.floor)}
+              </label>
+              <label className="field">
+                <span className="field-label">Nombre</span>
+                <input
+                  type="text"
+                  value={form.name}
+                  placeholder="Ana"
+                  autoFocus
+                  onChange={(event) => change({ name: event.target.value })}
+                />
+                {show(messages.name)}
+              </label>
+            </div>
+            <div className="field-row">
+              <label className="field">
+                <span className="field-label">Rol</span>
+                <select value={form.roleKey} onChange={(event) => setForm((old) => withRole(old, event.target.value, roles))}>
+                  {offeredRoles.map((role) => (
+                    <option key={role.key} value={role.key}>
+                      {`${role.icon} ${role.label}`}
+                    </option>
+                  ))}
+                  {!knownRole && <option value={form.roleKey}>{`${roleIcon(form.roleKey)} ${roleLabel(form.roleKey)}`}</option>}
+                </select>
+              </label>
+              <label className="field">
+                <span className="field-label">Modelo</span>
+                <select value={form.modelChoice} onChange={(event) => change({ modelChoice: event.target.value })}>
+                  {modelOptions.map((option) => (
+                    <option key={option.value} value={option.value}>
+                      {option.label}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            </div>
+            {form.modelChoice === "ollama" && (
+              <label className="field">
+                <span className="field-label">Modelo de Ollama</span>
+                <input
+                  type="text"
+                  className="mono"
+                  value={form.ollamaModel}
+                  spellCheck={false}
+                  list="ollama-suggestions"
+                  onChange={(event) => change({ ollamaModel: event.target.value })}
+                />
+                <datalist id="ollama-suggestions">
+                  {ollamaSuggestions.map((tag) => (
+                    <option key={tag} value={tag} />
+                  ))}
+                </datalist>
+                {show(messages.model)}
+              </label>
+            )}
+            <label className="field">
+              <span className="field-label">Carpeta permitida{editing ? " (varias: separadas por ;)" : ""}</span>
+              <input
+                type="text"
+                className="mono"
+                value={form.folders}
+                spellCheck={false}
+                onChange={(event) => change({ folders: event.target.value })}
+              />
+              {show(messages.folder)}
+            </label>
+            <fieldset className="permissions">
+              <legend>Permisos</legend>
+              {permissionRows.map((row) => (
+                <label key={row.key} className="permission-row">
+                  <span>{row.label}</span>
+                  <select
+                    value={form.permissions[row.key]}
+                    onChange={(event) =>
+                      change({ permissions: { ...form.permissions, [row.key]: event.target.value as PermissionValue } })
+                    }
+                  >
+                    {permissionChoices(row.key).map((value) => (
+                      <option key={value} value={value}>
+                        {permissionValueLabels[value]}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              ))}
+            </fieldset>
+            <label className="field">
+              <span className="field-label">Prompt de sistema</span>
+              <textarea
+                className="mono prompt-text"
+                rows={8}
+                value={form.systemPrompt}
+                onChange={(event) => change({ systemPrompt: event.target.value })}
+              />
+            </label>
+          </div>
+
+          <div className="agent-editor-look">
+            <LookPreview look={form.look} />
+            <button type="button" className="btn" onClick={() => change({ look: randomLook() })}>
+              🎲 Aleatorio
+            </button>
+            <SwatchField label="Cuerpo" colors={bodyColors} value={form.look.bodyColor} onChange={(bodyColor) => changeLook({ bodyColor })} />
+            <SwatchField label="Piel" colors={skinTones} value={form.look.skinTone} onChange={(skinTone) => changeLook({ skinTone })} />
+            <SwatchField label="Acento" colors={accentColors} value={form.look.accent} onChange={(accent) => changeLook({ accent })} />
+            <label className="field">
+              <span className="field-label">Cabeza</span>
+              <select
+                value={form.look.headShape}
+                onChange={(event) => changeLook({ headShape: event.target.value as Look["headShape"] })}
+              >
+                {headShapes.map((shape) => (
+                  <option key={shape.value} value={shape.value}>
+                    {shape.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="field">
+              <span className="field-label">Accesorio</span>
+              <select
+                value={form.look.accessory}
+                onChange={(event) => changeLook({ accessory: event.target.value as Look["accessory"] })}
+              >
+                {accessories.map((accessory) => (
+                  <option key={accessory.value} value={accessory.value}>
+                    {accessory.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+          </div>
+        </div>
+      </div>
+      <div className="dialog-buttons">
+        <button type="button" className="btn" onClick={onClose}>
+          Cancelar
+        </button>
+        {editing && (
+          <span className="dialog-note">
+            Cambiar modelo, prompt, permisos o nombre reinicia su sesión; cambiar la carpeta la empieza de cero.
+          </span>
+        )}
+        <button type="submit" className="btn btn-main" disabled={tried && !valid}>
+          {editing ? "Guardar cambios" : "Crear agente"}
+        </button>
+      </div>
+    </form>
+  );
+}

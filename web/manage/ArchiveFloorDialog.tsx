@@ -1,0 +1,75 @@
+import { useShallow } from "zustand/react/shallow";
+import { backendCommands } from "../core/link";
+import { appStore, useAppStore } from "../core/store";
+import "./fields.css";
+import "./agents.css";
+
+interface ArchiveFloorDialogProps {
+  floorId: string;
+  onClose(): void;
+}
+
+const plural = (n: number) => (n === 1 ? "" : "s");
+
+/** "Archivar piso": what archiving retires and cancels, and the button that does it. */
+export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps) {
+  const floor = useAppStore((s) => (Object.hasOwn(s.floors, floorId) ? s.floors[floorId] : undefined));
+  const agentNames = useAppStore(
+    useShallow((s) =>
+      Object.values(s.agents)
+        .filter((agent) => agent.floorId === floorId && agent.status !== "retired")
+        .map((agent) => agent.name),
+    ),
+  );
+  const openTasks = useAppStore(
+    (s) =>
+      Object.values(s.tasks).filter((task) => task.floorId === floorId && task.status !== "done" && task.status !== "cancelled")
+        .length,
+  );
+  if (!floor || floor.status === "archived") {
+    return (
+      <div className="dialog-body">
+        <p className="dialog-muted">Ese piso ya está archivado.</p>
+      </div>
+    );
+  }
+  const archive = () => {
+    backendCommands.archiveFloor(floor.id);
+    const { selectFloor, setCameraMode } = appStore.getState();
+    selectFloor(null);
+    setCameraMode("cut");
+    onClose();
+  };
+  const agents = agentNames.length;
+  return (
+    <>
+      <div className="dialog-body">
+        <p className="archive-intro">
+          Vas a archivar el piso <strong style={{ color: floor.color }}>{floor.name}</strong>. Deja de verse en el calvorna,
+          pero su historial se conserva.
+        </p>
+        <ul className="archive-effects">
+          <li>
+            {agents === 0
+              ? "No tiene agentes."
+              : `Se retiran ${agents} agente${plural(agents)}: ${agentNames.join(", ")}.`}
+          </li>
+          <li>
+            {openTasks === 0
+              ? "No tiene tareas abiertas."
+              : `Se cancelan ${openTasks} tarea${plural(openTasks)} abierta${plural(openTasks)}.`}
+          </li>
+          <li>{`No se borra nada de la carpeta ${floor.rootPath}.`}</li>
+        </ul>
+      </div>
+      <div className="dialog-buttons">
+        <button type="button" className="btn" onClick={onClose}>
+          Cancelar
+        </button>
+        <button type="button" className="btn btn-danger" onClick={archive}>
+          {`Archivar ${floor.name}`}
+        </button>
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,131 @@
+import { useEffect, useState, type FormEvent } from "react";
+import { backendCommands, backendQueries, type ImportProposal } from "../core/link";
+import { appStore, useAppStore } from "../core/store";
+import { FloorColorSwatches } from "./FloorColorSwatches";
+import {
+  baseDirOf,
+  firstUnusedColor,
+  newFloorMessages,
+  previewAgentCount,
+  previewProposal,
+  projectFound,
+  projectParts,
+  proposedFolder,
+} from "./floorForm";
+import "./fields.css";
+import "./floors.css";
+
+/** A folder is previewed once it stops changing for this long. */
+export const previewDelayMs = 300;
+const previewMinLength = 4;
+
+interface FolderPreview {
+  folder: string;
+  proposal: ImportProposal;
+}
+
+/**
+ * Asks what project the folder already holds, once the folder has rested.
+ * An answer for a folder that is no longer current, or that arrives after
+ * the dialog closed, is dropped.
+ */
+function useProjectPreview(folder: string): ImportProposal | null {
+  const [preview, setPreview] = useState<FolderPreview | null>(null);
+  useEffect(() => {
+    if (folder.length < previewMinLength) return;
+    let current = true;
+    const timer = setTimeout(() => {
+      void backendQueries.importPreview(folder).then((answer) => {
+        if (!current) return;
+        const proposal = previewProposal(answer);
+        setPreview(proposal ? { folder, proposal } : null);
+      });
+    }, previewDelayMs);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [folder]);
+  return preview && preview.folder === folder ? preview.proposal : null;
+}
+
+/** "Nuevo piso": name, colour and folder of a new floor, and the project its folder may hold. */
+export function NewFloorDialog({ onClose }: { onClose(): void }) {
+  const floors = useAppStore((s) => s.floors);
+  const setup = useAppStore((s) => s.setup);
+  const [name, setName] = useState("");
+  const [color, setColor] = useState(() => firstUnusedColor(appStore.getState().floors));
+  // Absent while the folder follows the name; the user's text from the first edit on.
+  const [editedFolder, setEditedFolder] = useState<string | null>(null);
+  const [tried, setTried] = useState(false);
+  const [importProject, setImportProject] = useState(true);
+
+  const followsName = editedFolder === null;
+  const folder = followsName ? proposedFolder(baseDirOf(setup), name) : editedFolder;
+  const trimmedFolder = folder.trim();
+  const proposal = useProjectPreview(trimmedFolder);
+  const found = projectFound(proposal);
+  const messages = newFloorMessages(floors, name, folder, followsName);
+  const valid = messages.name === null && messages.folder === null;
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    setTried(true);
+    if (!valid) return;
+    const importing = found && importProject;
+    backendCommands.createFloor({ name: name.trim(), color, rootPath: trimmedFolder, importProject: importing });
+    if (importing && previewAgentCount(proposal) > 0) {
+      appStore.getState().openDialog({ kind: "roster", rootPath: trimmedFolder });
+    } else {
+      onClose();
+    }
+  };
+
+  return (
+    <form className="dialog-form" onSubmit={submit} noValidate>
+      <div className="dialog-body">
+        <label className="field">
+          <span className="field-label">Nombre</span>
+          <input
+            type="text"
+            value={name}
+            placeholder="Cliente nuevo"
+            autoFocus
+            onChange={(event) => setName(event.target.value)}
+          />
+          {tried && messages.name && <span className="field-error">{messages.name}</span>}
+        </label>
+        <div className="field">
+          <span className="field-label">Color</span>
+          <FloorColorSwatches mode="radio" value={color} onChange={setColor} />
+        </div>
+        <label className="field">
+          <span className="field-label">Carpeta del piso (se crea si no existe)</span>
+          <input
+            type="text"
+            className="mono"
+            value={folder}
+            placeholder="C:\dev\cliente"
+            spellCheck={false}
+            onChange={(event) => setEditedFolder(event.target.value)}
+          />
+          {tried && messages.folder && <span className="field-error">{messages.folder}</span>}
+        </label>
+        {found && proposal && (
+          <label className="project-found">
+            <input type="checkbox" checked={importProject} onChange={(event) => setImportProject(event.target.checked)} />
+            <span>Esta carpeta ya tiene un proyecto. Importar: {projectParts(proposal).join(" · ")}</span>
+          </label>
+        )}
+      </div>
+      <div className="dialog-buttons">
+        <button type="button" className="btn" onClick={onClose}>
+          Cancelar
+        </button>
+        <button type="submit" className="btn btn-main" disabled={tried && !valid}>
+          Crear piso
+        </button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,142 @@
+import { useState } from "react";
+import { backendCommands } from "../core/link";
+import type { ModelChoice, Role } from "../core/records";
+import { roleKeyFromLabel } from "../core/roles";
+import { modelOptions, modelOptionValue, permissionChoices, permissionRows, permissionValueLabels } from "./agentOptions";
+
+/** What "+ Nuevo rol" starts from. */
+export const newRoleTemplate: Role = {
+  key: "",
+  label: "",
+  icon: "🤖",
+  prompt: "",
+  permissions: { readFiles: "auto", writeFiles: "ask", runCommands: "deny", network: "ask", outsideAllowedPaths: "deny" },
+  model: { provider: "anthropic", model: "sonnet" },
+  handoffWords: [],
+};
+
+/** The role's model for an option of the model select; the editor offers one local model. */
+function modelFor(option: string): ModelChoice {
+  return option === "ollama" ? { provider: "ollama", model: "llama3.1:8b" } : { provider: "anthropic", model: option };
+}
+
+/** The handoff words as typed: split at commas, trimmed, blanks dropped, in order. */
+export function handoffWordsFrom(text: string): string[] {
+  return text
+    .split(",")
+    .map((word) => word.trim())
+    .filter((word) => word !== "");
+}
+
+interface RoleEditorProps {
+  role: Role;
+  isNew: boolean;
+  /** Every key of the roles table, archived roles included. */
+  takenKeys: readonly string[];
+  onSaved: (key: string) => void;
+}
+
+/** One role as a template for new agents. Saving changes no existing agent. */
+export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps) {
+  const [copy, setCopy] = useState<Role>(() => ({ ...role }));
+  const [handoffText, setHandoffText] = useState(() => (role.handoffWords ?? []).join(", "));
+  // A role keeps its key for life; only a new one takes it from its name.
+  const key = isNew ? roleKeyFromLabel(copy.label) : role.key;
+  let nameMessage: string | null = null;
+  if (copy.label.trim() === "") nameMessage = "Escribe un nombre.";
+  else if (isNew && takenKeys.includes(key)) nameMessage = "Ya existe un rol con ese nombre.";
+
+  const change = (fields: Partial<Role>) => setCopy((held) => ({ ...held, ...fields }));
+
+  return (
+    <form
+      className="role-editor"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (nameMessage) return;
+        backendCommands.saveRole({ ...copy, key, label: copy.label.trim(), handoffWords: handoffWordsFrom(handoffText) });
+        onSaved(key);
+      }}
+    >
+      <div className="role-head">
+        <label className="field role-icon">
+          <span className="field-label">Icono</span>
+          <input type="text" maxLength={8} value={copy.icon} onChange={(event) => change({ icon: event.target.value })} />
+        </label>
+        <label className="field role-name">
+          <span className="field-label">Nombre</span>
+          <input
+            type="text"
+            placeholder="Arquitecto"
+            autoFocus={isNew}
+            value={copy.label}
+            onChange={(event) => change({ label: event.target.value })}
+          />
+          {nameMessage && copy.label !== "" && <span className="field-error">{nameMessage}</span>}
+        </label>
+        <label className="field role-model">
+          <span className="field-label">Modelo sugerido</span>
+          <select value={modelOptionValue(copy.model)} onChange={(event) => change({ model: modelFor(event.target.value) })}>
+            {modelOptions.map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <fieldset className="role-permissions">
+        <legend>Permisos por defecto</legend>
+        {permissionRows.map((row) => (
+          <label key={row.key} className="permission-line">
+            <span>{row.label}</span>
+            <select
+              value={copy.permissions[row.key]}
+              onChange={(event) =>
+                change({ permissions: { ...copy.permissions, [row.key]: event.target.value as Role["permissions"][typeof row.key] } })
+              }
+            >
+              {permissionChoices(row.key).map((value) => (
+                <option key={value} value={value}>
+                  {permissionValueLabels[value]}
+                </option>
+              ))}
+            </select>
+          </label>
+        ))}
+      </fieldset>
+      <label className="field">
+        <span className="field-label">Palabras para el handoff (separadas por comas)</span>
+        <input
+          type="text"
+          placeholder="arquitecto, arquitectura"
+          value={handoffText}
+          onChange={(event) => setHandoffText(event.target.value)}
+        />
+      </label>
+      <label className="field">
+        <span className="field-label">Prompt base</span>
+        <textarea rows={10} value={copy.prompt} onChange={(event) => change({ prompt: event.target.value })} />
+      </label>
+      <div className="form-buttons">
+        {!isNew && (
+          <label className="check-line">
+            <input
+              type="checkbox"
+              checked={copy.archived === true}
+              onChange={(event) => change({ archived: event.target.checked })}
+            />
+            Archivado (no se ofrece al crear agentes)
+          </label>
+        )}
+        <span className="spacer" />
+        <button type="submit" className="btn btn-main" disabled={nameMessage !== null}>
+          {isNew ? "Crear rol" : "Guardar"}
+        </button>
+      </div>
+      <p className="muted-note">
+        Los cambios valen para los agentes que se creen desde ahora; los que ya existen se editan uno a uno.
+      </p>
+    </form>
+  );
+}

@@ -1,0 +1,181 @@
+import { useEffect, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
+import type { DialogRequest } from "../core/dialogs";
+import { desksPerFloor } from "../core/floors";
+import { folderName, modelLabel } from "../core/format";
+import { backendCommands } from "../core/link";
+import { commandAckTimeoutMs } from "../core/link/commandTable";
+import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
+import { roleIcon, roleLabel } from "../core/roles";
+import { appStore, useAppStore } from "../core/store";
+import { floorsTopDown } from "../frame/shownFloor";
+import "./fields.css";
+import "./forms.css";
+import "./roster.css";
+
+const sameFolder = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+
+/** The chosen floor while it is listed, else the floor of the given folder, else the highest floor. */
+function shownFloorOf(listed: readonly Floor[], chosenId: string | null, rootPath: string | undefined): Floor | undefined {
+  return (
+    listed.find((floor) => floor.id === chosenId) ??
+    (rootPath ? listed.find((floor) => sameFolder(floor.rootPath, rootPath)) : undefined) ??
+    listed[0]
+  );
+}
+
+const textList = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
+
+/** What an import found in the floor's project; the record comes from the backend unchecked beyond being a record. */
+function projectLine(project: FloorProject): string {
+  const instructions = textList(project.instructions);
+  let line = `Proyecto: ${instructions.length > 0 ? instructions.join(" y ") : "sin instrucciones"}`;
+  if (project.docs === true) line += " · índice de documentación";
+  const skills = textList(project.skills).length;
+  if (skills >= 1) line += ` · ${skills} skills (no se cargan)`;
+  return line;
+}
+
+/** The agent hired from an entry: its agent while the store holds it and it is not retired. */
+function hiredAgent(entry: RosterEntry, agents: Readonly<Record<string, Agent>>): Agent | undefined {
+  if (!entry.agentId || !Object.hasOwn(agents, entry.agentId)) return undefined;
+  const agent = agents[entry.agentId];
+  return agent.status === "retired" ? undefined : agent;
+}
+
+/** What the store looked like for an entry when "Contratar" was pressed. */
+interface PressedHire {
+  roster: Readonly<Record<string, RosterEntry>>;
+  agent: Agent | undefined;
+}
+
+/**
+ * A hire stays pressed until its result shows in the store (the roster or the
+ * entry's agent changes), so a second press cannot hire the same entry twice.
+ * A refused hire brings no event: after the acknowledgement's time limit the
+ * button is offered again.
+ */
+function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: Readonly<Record<string, Agent>>) {
+  const [pressed, setPressed] = useState<ReadonlyMap<string, PressedHire>>(new Map());
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const running = timers.current;
+    return () => running.forEach(clearTimeout);
+  }, []);
+
+  const agentOf = (entry: RosterEntry) =>
+    entry.agentId && Object.hasOwn(agents, entry.agentId) ? agents[entry.agentId] : undefined;
+  const isPressed = (entry: RosterEntry) => {
+    const press = pressed.get(entry.id);
+    return press !== undefined && press.roster === roster && press.agent === agentOf(entry);
+  };
+  const press = (entry: RosterEntry) => {
+    setPressed((held) => new Map(held).set(entry.id, { roster, agent: agentOf(entry) }));
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      setPressed((held) => {
+        const next = new Map(held);
+        next.delete(entry.id);
+        return next;
+      });
+    }, commandAckTimeoutMs);
+    timers.current.add(timer);
+  };
+  return { isPressed, press };
+}
+
+/** "Plantilla del piso": the floor's bench of agents to hire, and the way to import more. */
+export function RosterDialog({ request }: { request: DialogRequest }) {
+  const listed = useAppStore(useShallow((s) => floorsTopDown(s.floors)));
+  const agents = useAppStore((s) => s.agents);
+  const roster = useAppStore((s) => s.roster);
+  const [chosenId, setChosenId] = useState<string | null>(request.floorId ?? null);
+  const hires = usePressedHires(roster, agents);
+
+  const floor = shownFloorOf(listed, chosenId, request.rootPath);
+  const entries = floor
+    ? Object.values(roster)
+        .filter((entry) => entry.floorId === floor.id)
+        .sort((a, b) => a.name.localeCompare(b.name))
+    : [];
+  const occupied = floor
+    ? Object.values(agents).filter((agent) => agent.floorId === floor.id && agent.status !== "retired").length
+    : 0;
+  const full = occupied >= desksPerFloor;
+
+  return (
+    <div className="dialog-body roster">
+      <div className="roster-top">
+        <select aria-label="Piso" value={floor?.id ?? ""} onChange={(event) => setChosenId(event.target.value)}>
+          {listed.length === 0 && <option value="" />}
+          {listed.map((f) => (
+            <option key={f.id} value={f.id}>
+              {f.name}
+            </option>
+          ))}
+        </select>
+        <span className="muted roster-count">
+          {`${occupied}/${desksPerFloor} puestos ocupados · ${entries.length} en la plantilla`}
+        </span>
+        <span className="spacer" />
+        <button
+          type="button"
+          className="btn"
+          onClick={() => appStore.getState().openDialog({ kind: "import", ...(floor ? { rootPath: floor.rootPath } : {}) })}
+        >
+          Importar proyecto…
+        </button>
+      </div>
+      {floor?.project && <p className="muted-note">{projectLine(floor.project)}</p>}
+      {entries.length === 0 ? (
+        <p className="muted-line">
+          La plantilla está vacía. Importa el proyecto de la carpeta del piso o manda aquí a un agente desde su panel.
+        </p>
+      ) : (
+        <ul className="roster-cards">
+          {entries.map((entry) => {
+            const hired = hiredAgent(entry, agents);
+            const sub = [roleLabel(entry.role), modelLabel(entry.model)];
+            if (entry.sourceFile) sub.push(folderName(entry.sourceFile));
+            return (
+              <li key={entry.id} className={hired ? "roster-card roster-card-hired" : "roster-card"}>
+                <span className="roster-avatar" style={{ background: entry.look?.bodyColor }} aria-hidden="true">
+                  <span className="roster-avatar-face" style={{ background: entry.look?.skinTone }} />
+                </span>
+                <div className="roster-who">
+                  <div className="roster-name">{`${roleIcon(entry.role)} ${entry.name}`}</div>
+                  <div className="roster-sub">{sub.join(" · ")}</div>
+                  {entry.description && <p className="roster-description">{entry.description}</p>}
+                </div>
+                {hired ? (
+                  <button
+                    type="button"
+                    className="btn"
+                    title="Deja de trabajar; conserva su historial"
+                    onClick={() => backendCommands.releaseAgent(hired.id)}
+                  >
+                    A la plantilla
+                  </button>
+                ) : (
+                  <button
+                    type="button"
+                    className="btn btn-main"
+                    disabled={full || hires.isPressed(entry)}
+                    title={full ? "No hay puestos libres" : undefined}
+                    onClick={() => {
+                      hires.press(entry);
+                      backendCommands.hireAgent(entry.id);
+                    }}
+                  >
+                    Contratar
+                  </button>
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,74 @@
+// Shared set-up of the management dialogs' component tests: a backend that
+// records every command and answers queries as a test says, and ways to type
+// and choose in the dialogs' fields as a user does.
+
+import { act } from "react";
+import { setBackend, type CommandSet, type QuerySet } from "../core/link";
+import { commandNames } from "../core/link/commandTable";
+import { run } from "../frame/testing";
+
+export type Call = [name: string, args: unknown[]];
+
+/** Installs a backend whose commands land in the returned list; queries go to `queries` or answer nothing. */
+export function recordingBackend(queries: Partial<QuerySet> = {}): Call[] {
+  const calls: Call[] = [];
+  const commands = Object.fromEntries(
+    commandNames.map((name) => [name, (...args: unknown[]) => calls.push([name, args])]),
+  ) as unknown as CommandSet;
+  setBackend(commands, queries as QuerySet);
+  return calls;
+}
+
+/** A promise the test settles when it likes. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+const valueSetter = (element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement) =>
+  Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), "value")!.set!;
+
+/** Replaces a field's text the way typing does (one change event). */
+export function typeInto(element: HTMLInputElement | HTMLTextAreaElement | null, text: string): void {
+  if (!element) throw new Error("no field to type into");
+  run(() => {
+    valueSetter(element).call(element, text);
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+export function choose(element: HTMLSelectElement | null, value: string): void {
+  if (!element) throw new Error("no list to choose from");
+  run(() => {
+    valueSetter(element).call(element, value);
+    element.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+}
+
+export function tick(element: HTMLInputElement | null): void {
+  if (!element) throw new Error("no box to tick");
+  run(() => element.click());
+}
+
+/** The field (label element) whose label text starts with `label`. */
+export function field(root: ParentNode, label: string): HTMLElement {
+  const found = [...root.querySelectorAll<HTMLElement>(".field")].find((f) =>
+    f.querySelector(".field-label")?.textContent?.startsWith(label),
+  );
+  if (!found) throw new Error(`no field "${label}"`);
+  return found;
+}
+
+export function buttonNamed(root: ParentNode, text: string): HTMLButtonElement {
+  const found = [...root.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === text);
+  if (!found) throw new Error(`no button "${text}"`);
+  return found;
+}
+
+/** Lets settled promises hand on their answers (and React draw them). */
+export async function flush(): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
+}

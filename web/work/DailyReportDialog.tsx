@@ -1,0 +1,142 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { dayKey, formatUsd } from "../core/format";
+import { answeredByBackend, backendQueries } from "../core/link";
+import { appStore, useAppStore } from "../core/store";
+import { buildDailyReport, type DailyReport } from "./dailyReport";
+import { DailyReportBody } from "./DailyReportBody";
+import { apiCostNote, planCostNote, reportMarkdown } from "./reportMarkdown";
+import "./history.css";
+
+const historyLimit = 10_000;
+/** A busy building changes its agents many times a second; the report follows at most once a second. */
+export const reportFollowMs = 1000;
+
+interface ShownReport {
+  report: DailyReport;
+  /** The parts whose answer could not be had; the report is then incomplete. */
+  unread: string[];
+}
+
+function listed(parts: string[]): string {
+  return parts.length < 2 ? parts.join("") : `${parts.slice(0, -1).join(", ")} y ${parts.at(-1)}`;
+}
+
+function download(text: string, day: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type: "text/markdown;charset=utf-8" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = `niral-reporte-${day}.md`;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+}
+
+/** One day's work per floor and agent, with its cost and money, to read, copy or download. */
+export function DailyReportDialog() {
+  const [day, setDay] = useState(() => dayKey(new Date()));
+  const [shown, setShown] = useState<ShownReport>();
+  const [copiedText, setCopiedText] = useState<string>();
+  const agents = useAppStore((s) => s.agents);
+  const floors = useAppStore((s) => s.floors);
+  const settings = useAppStore((s) => s.economy?.settings);
+  const auth = useAppStore((s) => s.auth);
+
+  const generation = useRef(0);
+  const followTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const dayNow = useRef(day);
+  dayNow.current = day;
+
+  const ask = useCallback((askedDay: string) => {
+    clearTimeout(followTimer.current);
+    followTimer.current = undefined;
+    const mine = ++generation.current;
+    const asked = [
+      backendQueries.history({ day: askedDay, limit: historyLimit }),
+      backendQueries.costs(askedDay),
+      backendQueries.ledger({ month: askedDay.slice(0, 7) }),
+    ] as const;
+    void Promise.all(asked).then(([history, costs, ledger]) => {
+      // A newer set was started, or the dialog closed.
+      if (mine !== generation.current) return;
+      const state = appStore.getState();
+      const report = buildDailyReport(askedDay, history, costs, state.agents, state.floors, ledger, state.economy?.settings);
+      const unread = [
+        ...(answeredByBackend(asked[0]) ? [] : ["el historial"]),
+        ...(answeredByBackend(asked[1]) ? [] : ["los costos"]),
+        ...(report.economy && !answeredByBackend(asked[2]) ? ["los movimientos de caja"] : []),
+      ];
+      setShown({ report, unread });
+    });
+  }, []);
+
+  useEffect(() => ask(day), [ask, day]);
+
+  // Follows agents, floors and economy settings, so an open report of today keeps itself current.
+  const followed = useRef({ agents, floors, settings });
+  useEffect(() => {
+    const before = followed.current;
+    if (before.agents === agents && before.floors === floors && before.settings === settings) return;
+    followed.current = { agents, floors, settings };
+    if (followTimer.current !== undefined) return;
+    followTimer.current = setTimeout(() => ask(dayNow.current), reportFollowMs);
+  }, [ask, agents, floors, settings]);
+
+  useEffect(
+    () => () => {
+      generation.current += 1;
+      clearTimeout(followTimer.current);
+      followTimer.current = undefined;
+    },
+    [],
+  );
+
+  const costNote = auth === "plan" ? planCostNote : apiCostNote;
+  const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote) : ""), [shown, costNote]);
+  const complete = shown !== undefined && shown.unread.length === 0;
+
+  const copy = () => {
+    const text = markdown;
+    navigator.clipboard?.writeText(text).then(
+      () => setCopiedText(text),
+      () => undefined,
+    );
+  };
+
+  return (
+    <div className="report-dialog">
+      <div className="report-toolbar">
+        <input
+          type="date"
+          aria-label="Día"
+          value={day}
+          onChange={(event) => {
+            if (event.target.value !== "") setDay(event.target.value);
+          }}
+        />
+        <span className="report-total">
+          {shown ? `Total ${formatUsd(shown.report.cost)} ${costNote}` : "Calculando…"}
+        </span>
+        <button type="button" className="btn" disabled={!complete} onClick={copy}>
+          {complete && copiedText === markdown ? "Copiado" : "Copiar"}
+        </button>
+        <button
+          type="button"
+          className="btn btn-main"
+          disabled={!complete}
+          onClick={() => shown && download(markdown, shown.report.day)}
+        >
+          Descargar .md
+        </button>
+      </div>
+      <div className="dialog-body report-body">
+        {shown && shown.unread.length > 0 && (
+          <p className="report-unread" role="alert">
+            Sin respuesta del backend para {listed(shown.unread)}. El reporte está incompleto.
+          </p>
+        )}
+        {shown && <DailyReportBody report={shown.report} />}
+      </div>
+    </div>
+  );
+}

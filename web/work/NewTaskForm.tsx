@@ -1,0 +1,78 @@
+import { useState, type FormEvent } from "react";
+import { backendCommands, type NewTask } from "../core/link";
+import type { Agent, EconomySettings, TaskSize } from "../core/records";
+import { agentOptionLabel, newTaskSizeOptions } from "./taskBoard";
+
+interface NewTaskFormProps {
+  /** Where the task goes; none while the building has no active floor. */
+  floorId: string | undefined;
+  /** Shown after "Crear" when the task goes to the lowest floor without a floor being chosen. */
+  floorName: string | undefined;
+  team: readonly Agent[];
+  assignee: string;
+  onAssignee(agentId: string): void;
+  economy: EconomySettings | undefined;
+}
+
+/** Title, detail, assignee and size of a new task; the board shows it once the backend has made it. */
+export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, economy }: NewTaskFormProps) {
+  const [title, setTitle] = useState("");
+  const [description, setDescription] = useState("");
+  const [size, setSize] = useState<TaskSize | "">("");
+  // What is sent is what the select shows: an assignee who is not on the creation floor's team counts as none.
+  const chosen = team.some((agent) => agent.id === assignee) ? assignee : "";
+  const canCreate = title.trim() !== "" && floorId !== undefined;
+
+  const create = (event: FormEvent) => {
+    event.preventDefault();
+    if (title.trim() === "" || floorId === undefined) return;
+    const task: NewTask = { floorId, title: title.trim(), description: description.trim() };
+    if (chosen !== "") task.agentId = chosen;
+    if (economy && size !== "") task.size = size;
+    backendCommands.createTask(task);
+    setTitle("");
+    setDescription("");
+  };
+
+  return (
+    <form className={`task-form${economy ? " with-size" : ""}`} onSubmit={create}>
+      <input
+        aria-label="Título"
+        placeholder="Nueva tarea…"
+        value={title}
+        onChange={(event) => setTitle(event.target.value)}
+      />
+      <input
+        aria-label="Descripción"
+        placeholder="Detalle (opcional)"
+        value={description}
+        onChange={(event) => setDescription(event.target.value)}
+      />
+      <select aria-label="Asignar a" value={chosen} onChange={(event) => onAssignee(event.target.value)}>
+        <option value="">Sin asignar</option>
+        {team.map((agent) => (
+          <option key={agent.id} value={agent.id}>
+            {agentOptionLabel(agent)}
+          </option>
+        ))}
+      </select>
+      {economy && (
+        <select
+          aria-label="Tamaño"
+          title="Cuánto se factura al cerrarla"
+          value={size}
+          onChange={(event) => setSize(event.target.value as TaskSize | "")}
+        >
+          {newTaskSizeOptions(economy).map((option) => (
+            <option key={option.value} value={option.value}>
+              {option.label}
+            </option>
+          ))}
+        </select>
+      )}
+      <button type="submit" className="btn btn-main" disabled={!canCreate}>
+        {floorName ? `Crear en ${floorName}` : "Crear"}
+      </button>
+    </form>
+  );
+}

@@ -1,0 +1,101 @@
+import { effectiveTaskSize } from "../core/economy";
+import { backendCommands } from "../core/link";
+import type { Agent, EconomySettings, Floor, Task, TaskSize } from "../core/records";
+import {
+  agentOptionLabel,
+  candidates,
+  cardActions,
+  cardSizeOptions,
+  hasActiveAssignee,
+  type BoardStatus,
+  type CardAction,
+} from "./taskBoard";
+
+interface ActionButton {
+  label: string;
+  tooltip?: string;
+  main?: boolean;
+  send(taskId: string): void;
+}
+
+const actionButtons: Readonly<Record<CardAction, ActionButton>> = {
+  start: { label: "Empezar", tooltip: "Se la manda al agente por el chat", main: true, send: backendCommands.startTask },
+  resume: { label: "Reanudar", tooltip: "El agente sigue donde lo dejó", main: true, send: backendCommands.startTask },
+  backToTodo: { label: "Volver a por hacer", send: (id) => backendCommands.updateTask(id, { status: "todo" }) },
+  wait: { label: "Esperar", send: (id) => backendCommands.updateTask(id, { status: "waiting" }) },
+  done: { label: "Hecha", send: (id) => backendCommands.updateTask(id, { status: "done" }) },
+  reopen: { label: "Reabrir", send: (id) => backendCommands.updateTask(id, { status: "todo" }) },
+  cancel: { label: "×", tooltip: "Cancelar tarea", send: (id) => backendCommands.updateTask(id, { status: "cancelled" }) },
+};
+
+interface TaskCardProps {
+  task: Task & { status: BoardStatus };
+  floor: Floor | undefined;
+  agents: Readonly<Record<string, Agent>>;
+  /** The economy's settings while it is on; sizes are shown only then. */
+  economy: EconomySettings | undefined;
+}
+
+/** One task on the board: who has it, its size, and the moves its status allows. */
+export function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
+  const done = task.status === "done";
+  const team = candidates(agents, task.floorId);
+  // A retired assignee is no candidate, but the card still says who has the task.
+  const assignee = task.agentId && Object.hasOwn(agents, task.agentId) ? agents[task.agentId] : undefined;
+  const offAssignee = assignee && !team.includes(assignee) ? assignee : undefined;
+
+  return (
+    <article className="task-card">
+      <div className="task-card-title">{task.title}</div>
+      {task.description !== "" && <div className="task-card-description">{task.description}</div>}
+      <div className="task-card-row">
+        <span className="task-floor-dot" style={{ background: floor?.color }} title={floor?.name} />
+        <select
+          aria-label="Asignada a"
+          disabled={done}
+          value={task.agentId ?? ""}
+          onChange={(event) => backendCommands.updateTask(task.id, { agentId: event.target.value || null })}
+        >
+          <option value="">Sin asignar</option>
+          {offAssignee && <option value={offAssignee.id}>{agentOptionLabel(offAssignee)}</option>}
+          {team.map((agent) => (
+            <option key={agent.id} value={agent.id}>
+              {agentOptionLabel(agent)}
+            </option>
+          ))}
+        </select>
+        {economy && (
+          <select
+            aria-label="Tamaño"
+            title="Cuánto se factura al cerrarla"
+            disabled={done}
+            value={effectiveTaskSize(task, economy)}
+            onChange={(event) => backendCommands.updateTask(task.id, { size: event.target.value as TaskSize })}
+          >
+            {cardSizeOptions(economy).map((option) => (
+              <option key={option.value} value={option.value}>
+                {option.label}
+              </option>
+            ))}
+          </select>
+        )}
+      </div>
+      <div className="task-card-actions">
+        {cardActions(task.status, hasActiveAssignee(task, agents)).map((action) => {
+          const button = actionButtons[action];
+          return (
+            <button
+              key={action}
+              type="button"
+              className={button.main ? "btn btn-main" : "btn"}
+              title={button.tooltip}
+              onClick={() => button.send(task.id)}
+            >
+              {button.label}
+            </button>
+          );
+        })}
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,46 @@
+// The daily report as a Markdown text, for the clipboard and the downloaded file.
+
+import { formatMoney, formatUsd } from "../core/format";
+import { roleLabel } from "../core/roles";
+import type { AgentDayStats, DailyReport } from "./dailyReport";
+
+/** The cost note while signed in with the Claude plan, where the cost is an API-price estimate. */
+export const planCostNote = "(estimado en precio de API; con el plan de Claude no se cobra aparte)";
+export const apiCostNote = "(estimado)";
+
+function agentLines(stats: AgentDayStats): string[] {
+  const lines = [`### ${stats.agent.name} (${roleLabel(stats.agent.role)}) — ${formatUsd(stats.cost)}`];
+  if (stats.tasksDone.length > 0) lines.push(`- Tareas hechas: ${stats.tasksDone.join("; ")}`);
+  lines.push(`- Mensajes: ${stats.asked} recibidos, ${stats.messages} respuestas`);
+  if (stats.tools > 0) {
+    const top = stats.topTools.length > 0 ? ` (${stats.topTools.join(", ")})` : "";
+    lines.push(`- Herramientas: ${stats.tools}${top}`);
+  }
+  const { asked, approved, denied } = stats.approvals;
+  if (asked > 0) lines.push(`- Aprobaciones: ${asked} pedidas, ${approved} aprobadas, ${denied} negadas`);
+  if (stats.handoffsOut.length > 0) lines.push(`- Pasó trabajo: ${stats.handoffsOut.join("; ")}`);
+  if (stats.handoffsIn.length > 0) lines.push(`- Recibió trabajo: ${stats.handoffsIn.join("; ")}`);
+  if (stats.errors > 0) lines.push(`- Errores: ${stats.errors}`);
+  lines.push("");
+  return lines;
+}
+
+export function reportMarkdown(report: DailyReport, costNote: string): string {
+  const lines = [`# Reporte del calvorna — ${report.day}`, "", `Costo total: **${formatUsd(report.cost)}** ${costNote}`, ""];
+  if (report.floors.length === 0) lines.push("Sin actividad de agentes este día.");
+  for (const summary of report.floors) {
+    lines.push(`## Piso ${summary.floor.name} — ${formatUsd(summary.cost)}`, "");
+    for (const stats of summary.agents) lines.push(...agentLines(stats));
+  }
+  if (report.economy) {
+    const money = (amount: number) => formatMoney(amount, report.economy!.settings);
+    lines.push("## Economía", "");
+    if (report.economy.lines.length === 0) lines.push("Sin movimientos este día.", "");
+    for (const line of report.economy.lines) {
+      lines.push(`### ${line.name}: +${money(line.income)} / −${money(line.spend)} = ${money(line.income - line.spend)}`);
+      for (const note of line.notes) lines.push(`- ${note}`);
+      lines.push("");
+    }
+  }
+  return lines.join("\n");
+}

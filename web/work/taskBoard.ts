@@ -1,0 +1,99 @@
+// What the task board derives from the store: its columns, the tasks it
+// shows, who may take a task, where a new task goes, and what each card
+// offers for the task's status.
+
+import { sizeLabels } from "../core/economy";
+import { activeFloorsByLevel } from "../core/floors";
+import type { Agent, EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
+import { roleIcon } from "../core/roles";
+
+export type BoardStatus = Exclude<TaskStatus, "cancelled">;
+
+export const taskColumns: readonly { status: BoardStatus; label: string }[] = [
+  { status: "todo", label: "Por hacer" },
+  { status: "doing", label: "En curso" },
+  { status: "waiting", label: "Esperando" },
+  { status: "interrupted", label: "Interrumpidas" },
+  { status: "done", label: "Hechas" },
+];
+
+/** Tasks of the floor and agent filtered on (empty = any), cancelled ones never, the latest change first. */
+export function shownTasks(tasks: Readonly<Record<string, Task>>, floorId: string, agentId: string): Task[] {
+  return Object.values(tasks)
+    .filter(
+      (task) =>
+        task.status !== "cancelled" &&
+        (floorId === "" || task.floorId === floorId) &&
+        (agentId === "" || task.agentId === agentId),
+    )
+    .sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
+}
+
+/** The agents of a floor who can take tasks: every one that is not retired, in store order. */
+export function candidates(agents: Readonly<Record<string, Agent>>, floorId: string | undefined): Agent[] {
+  if (!floorId) return [];
+  return Object.values(agents).filter((agent) => agent.floorId === floorId && agent.status !== "retired");
+}
+
+/** How an agent is named in the board's lists. */
+export function agentOptionLabel(agent: Pick<Agent, "role" | "name" | "status">): string {
+  const label = `${roleIcon(agent.role)} ${agent.name}`;
+  return agent.status === "retired" ? `${label} (retirado)` : label;
+}
+
+/** The floor a new task is created on: the filtered floor, else the lowest active floor. */
+export function creationFloor(floors: Readonly<Record<string, Floor>>, floorFilter: string): string | undefined {
+  if (floorFilter !== "") return floorFilter;
+  return activeFloorsByLevel(floors)[0]?.id;
+}
+
+const sizes: readonly TaskSize[] = ["S", "M", "L"];
+
+export interface SizeOption {
+  value: TaskSize | "";
+  label: string;
+}
+
+/** The new-task form's sizes: the default first (empty value, so the backend applies it), then the others. */
+export function newTaskSizeOptions(settings: EconomySettings): SizeOption[] {
+  const text = (size: TaskSize) => `${sizeLabels[size]} (${settings.taskValue[size]} ${settings.currency})`;
+  return [
+    { value: "", label: text(settings.defaultSize) },
+    ...sizes.filter((size) => size !== settings.defaultSize).map((size) => ({ value: size, label: text(size) })),
+  ];
+}
+
+/** A card's sizes, each with what it is invoiced. */
+export function cardSizeOptions(settings: EconomySettings): SizeOption[] {
+  return sizes.map((size) => ({
+    value: size,
+    label: `${sizeLabels[size]} · ${settings.taskValue[size]} ${settings.currency}`,
+  }));
+}
+
+export type CardAction = "start" | "resume" | "backToTodo" | "wait" | "done" | "reopen" | "cancel";
+
+/**
+ * The buttons of a card, in order. A task is handed to its agent only when
+ * that agent is active: a paused or retired one would not take it.
+ */
+export function cardActions(status: BoardStatus, activeAssignee: boolean): CardAction[] {
+  const start: CardAction[] = activeAssignee ? ["start"] : [];
+  switch (status) {
+    case "todo":
+    case "waiting":
+      return [...start, "done", "cancel"];
+    case "doing":
+      return ["wait", "done", "cancel"];
+    case "interrupted":
+      return [...(activeAssignee ? (["resume"] as const) : []), "backToTodo", "done", "cancel"];
+    case "done":
+      return ["reopen"];
+  }
+}
+
+/** Whether the task's assignee is in the store and working (not paused, not retired). */
+export function hasActiveAssignee(task: Pick<Task, "agentId">, agents: Readonly<Record<string, Agent>>): boolean {
+  if (!task.agentId || !Object.hasOwn(agents, task.agentId)) return false;
+  return agents[task.agentId].status === "active";
+}
