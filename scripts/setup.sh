@@ -11,7 +11,7 @@ apt_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libnotify-dev libx11-dev
   # browser and desktop tests
-  chromium xvfb xauth xdotool imagemagick openbox dbus dbus-x11 openssl
+  chromium xvfb xauth xdotool x11-utils imagemagick openbox dbus dbus-x11 openssl
   # what the page draws with
   fonts-inter fonts-noto-color-emoji
 )

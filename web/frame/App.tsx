@@ -13,6 +13,7 @@ import { NoticeToast } from "./NoticeToast";
 import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
 import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
+import { VisitorPanel } from "./VisitorPanel";
 
 const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
 
@@ -49,6 +50,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
       </div>
       <TopBar />
       <AgentPanel key={selectedAgentId} />
+      <VisitorPanel />
       <DialogHost />
       <NoticeToast />
     </div>

@@ -5,7 +5,7 @@
 import { commandNames, fixedArguments } from "./commandTable";
 import { markFallback } from "./fallbacks";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 let currentCommands: CommandSet | null = null;
 let currentQueries: QuerySet | null = null;
@@ -31,7 +31,7 @@ function forwardQuery<K extends QueryName>(name: K): AnyQuery {
   const rule = queryRules[name];
   return (...args) => {
     if (!currentQueries) {
-      const fallback = Promise.resolve<QueryAnswer<K>>(markUnread(rule.withoutBackend()));
+      const fallback = Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
       markFallback(fallback);
       return fallback;
     }

@@ -4,4 +4,3 @@ export { backendCommands, backendQueries, commandAcknowledged, setBackend } from
 export { connectBackend } from "./connect";
 export { answeredByBackend } from "./fallbacks";
 export { startSimulatorBackend } from "./simulatorBackend";
-export { isUnreadAnswer } from "./queryTable";

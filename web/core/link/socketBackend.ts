@@ -7,7 +7,7 @@ import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
 import { markFallback } from "./fallbacks";
-import { isEmptyAnswer, markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
 
@@ -45,11 +45,11 @@ function queryOutcome<K extends QueryName>(
   answer: unknown,
 ): { answer: QueryAnswer<K>; fallback: boolean } {
   const rule = queryRules[name];
-  if (failure) return { answer: markUnread(rule.onFailure()), fallback: true };
+  if (failure) return { answer: rule.onFailure(), fallback: true };
   if (isEmptyAnswer(name, answer)) return { answer: rule.onEmpty(), fallback: false };
   if (!rule.fits(answer)) {
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
-    return { answer: markUnread(rule.onEmpty()), fallback: true };
+    return { answer: rule.onEmpty(), fallback: true };
   }
   return { answer: answer as QueryAnswer<K>, fallback: false };
 }
