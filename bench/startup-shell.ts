@@ -1,44 +1,23 @@
 // Start-up of the desktop shell: the time from the start of the process to the
 // page's first rendered frame (the animation frame after its first WebGL draw),
-// and the resident memory of the shell and its web processes a few seconds
-// later, with the page on the simulator. Prints figures, asserts nothing.
+// and the resident memory of the shell and its web processes 5 s after the
+// start (and 30 s in the last run), with the page on the simulator. Each run
+// also starts a bare WebKitGTK window of the same size on a one-line page, the
+// baseline, and prints its load time and memory beside the program's: the
+// machine is shared, so the ratios are the figures that count. Asserts nothing.
 //
 // Runs the test build of the entry, which is the program plus a page script
 // that notes the first frame. Needs a display with a window manager; the
 // wrapper bench/startup-shell.sh provides both:
 //   bash scripts/build-shell.sh && bash bench/startup-shell.sh [runs]
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { byName, memoryOf, mib, readOr, sleep, type ProcessMemory } from "./shellProcesses";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 
 const runLimitMs = 60_000;
-const settleMs = 3_000;
-
-interface ProcessMemory {
-  name: string;
-  rssKiB: number;
-  pssKiB: number;
-}
-
-interface Run {
-  readyMs: number;
-  startupMs: number;
-  memory: ProcessMemory[];
-}
-
-function sleep(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-function readOr(file: string, fallback: string): string {
-  try {
-    return readFileSync(file, "utf8");
-  } catch {
-    return fallback;
-  }
-}
 
 function portAnswers(port: number): Promise<boolean> {
   return new Promise((resolve) => {
@@ -56,44 +35,6 @@ function portAnswers(port: number): Promise<boolean> {
   });
 }
 
-// The process and every process below it (the web, network and GPU processes).
-function processTree(root: number): number[] {
-  const children = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = readOr(`/proc/${entry}/stat`, "");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    const parent = Number(fields[1]);
-    if (!Number.isInteger(parent)) continue;
-    children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-  }
-  const tree: number[] = [];
-  const pending = [root];
-  while (pending.length > 0) {
-    const pid = pending.pop() as number;
-    tree.push(pid);
-    pending.push(...(children.get(pid) ?? []));
-  }
-  return tree;
-}
-
-function kibField(text: string, field: string): number {
-  const match = new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(text);
-  return match ? Number(match[1]) : 0;
-}
-
-function memoryOf(root: number): ProcessMemory[] {
-  return processTree(root).map((pid) => {
-    const status = readOr(`/proc/${pid}/status`, "");
-    const program = readOr(`/proc/${pid}/cmdline`, "").split("\0")[0];
-    return {
-      name: program ? path.basename(program) : String(pid),
-      rssKiB: kibField(status, "VmRSS"),
-      pssKiB: kibField(readOr(`/proc/${pid}/smaps_rollup`, ""), "Pss"),
-    };
-  });
-}
-
 interface ReportLine {
   event?: string;
   at?: number;
@@ -107,47 +48,100 @@ function reportLines(file: string): ReportLine[] {
     .map((line) => JSON.parse(line) as ReportLine);
 }
 
-async function oneRun(probe: string, scratch: string, dataHome: string): Promise<Run> {
-  const report = path.join(scratch, `report-${Date.now()}.jsonl`);
+const earlyMemoryMs = 5_000;
+const settleMs = 3_000;
+const lateMemoryMs = 30_000;
+
+interface Started {
+  pid: number;
+  startedAt: number;
+  exited: Promise<void>;
+  child: ReturnType<typeof spawn>;
+}
+
+function start(program: string, env: NodeJS.ProcessEnv): Started {
   const startedAt = Date.now();
-  const child = spawn(probe, [], {
-    detached: true,
-    stdio: "ignore",
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: dataHome,
-      NIRAL_TEST_REPORT: report,
-      CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
-    },
-  });
+  const child = spawn(program, [], { detached: true, stdio: "ignore", env: { ...process.env, ...env } });
   const pid = child.pid;
-  if (pid === undefined) throw new Error(`cannot start ${probe}`);
+  if (pid === undefined) throw new Error(`cannot start ${program}`);
   const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  return { pid, startedAt, exited, child };
+}
+
+async function stop(started: Started): Promise<void> {
   try {
-    let firstFrameAt: number | null = null;
-    let readyAt: number | null = null;
-    const deadline = startedAt + runLimitMs;
-    while (firstFrameAt === null) {
-      if (Date.now() > deadline) throw new Error(`no first frame within ${runLimitMs} ms`);
-      if (child.exitCode !== null) throw new Error(`the shell ended with code ${child.exitCode}`);
-      await sleep(20);
-      for (const line of reportLines(report)) {
-        if (line.event === "ready" && typeof line.at === "number") readyAt = line.at;
-        const at = line.page?.firstFrameAt;
-        if (typeof at === "number") firstFrameAt = at;
-      }
+    process.kill(started.pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  const ended = await Promise.race([started.exited.then(() => true), sleep(10_000).then(() => false)]);
+  if (!ended) process.kill(-started.pid, "SIGKILL");
+  // Let the web processes go before the next start.
+  await sleep(500);
+}
+
+async function waitFor(started: Started, report: string, pick: (line: ReportLine) => number | null): Promise<number> {
+  const deadline = started.startedAt + runLimitMs;
+  for (;;) {
+    if (Date.now() > deadline) throw new Error(`nothing shown within ${runLimitMs} ms`);
+    if (started.child.exitCode !== null) throw new Error(`the window ended with code ${started.child.exitCode}`);
+    await sleep(20);
+    for (const line of reportLines(report)) {
+      const at = pick(line);
+      if (at !== null) return at;
     }
-    await sleep(settleMs);
-    const memory = memoryOf(pid);
+  }
+}
+
+// Memory a while after the page was shown, not before it on a busy machine.
+async function memoryAt(started: Started, shownAt: number, sinceStartMs: number): Promise<ProcessMemory[]> {
+  await sleep(Math.max(0, started.startedAt + sinceStartMs - Date.now(), shownAt + settleMs - Date.now()));
+  return memoryOf(started.pid);
+}
+
+interface Run {
+  shownMs: number;
+  readyMs: number;
+  early: ProcessMemory[];
+  late: ProcessMemory[] | null;
+}
+
+async function baselineRun(bare: string, scratch: string, dataHome: string): Promise<Run> {
+  const report = path.join(scratch, `bare-${Date.now()}.jsonl`);
+  const started = start(bare, { XDG_DATA_HOME: dataHome, NIRAL_TEST_REPORT: report });
+  try {
+    const loadedAt = await waitFor(started, report, (line) =>
+      line.event === "loaded" && typeof line.at === "number" ? line.at : null,
+    );
+    const early = await memoryAt(started, loadedAt, earlyMemoryMs);
+    return { shownMs: loadedAt - started.startedAt, readyMs: Number.NaN, early, late: null };
+  } finally {
+    await stop(started);
+  }
+}
+
+async function shellRun(probe: string, scratch: string, dataHome: string, late: boolean): Promise<Run> {
+  const report = path.join(scratch, `report-${Date.now()}.jsonl`);
+  const started = start(probe, {
+    XDG_DATA_HOME: dataHome,
+    NIRAL_TEST_REPORT: report,
+    CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
+  });
+  try {
+    const firstFrameAt = await waitFor(started, report, (line) => {
+      const at = line.page?.firstFrameAt;
+      return typeof at === "number" ? at : null;
+    });
+    const readyAt = reportLines(report).find((line) => line.event === "ready")?.at;
+    const early = await memoryAt(started, firstFrameAt, earlyMemoryMs);
     return {
-      readyMs: (readyAt ?? Number.NaN) - startedAt,
-      startupMs: Math.round(firstFrameAt - startedAt),
-      memory,
+      shownMs: Math.round(firstFrameAt - started.startedAt),
+      readyMs: (readyAt ?? Number.NaN) - started.startedAt,
+      early,
+      late: late ? await memoryAt(started, firstFrameAt, lateMemoryMs) : null,
     };
   } finally {
-    process.kill(pid, "SIGTERM");
-    const ended = await Promise.race([exited.then(() => true), sleep(10_000).then(() => false)]);
-    if (!ended) process.kill(-pid, "SIGKILL");
+    await stop(started);
   }
 }
 
@@ -157,27 +151,30 @@ function median(values: number[]): number {
   return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-function mib(kib: number): string {
-  return (kib / 1024).toFixed(1).padStart(7);
+function totals(memory: ProcessMemory[]): { rssKiB: number; pssKiB: number } {
+  return memory.reduce((sum, row) => ({ rssKiB: sum.rssKiB + row.rssKiB, pssKiB: sum.pssKiB + row.pssKiB }), {
+    rssKiB: 0,
+    pssKiB: 0,
+  });
 }
 
-// Folds the processes of one run into one row per process name.
-function byName(memory: ProcessMemory[]): ProcessMemory[] {
-  const rows = new Map<string, ProcessMemory>();
-  for (const entry of memory) {
-    const row = rows.get(entry.name) ?? { name: entry.name, rssKiB: 0, pssKiB: 0 };
-    row.rssKiB += entry.rssKiB;
-    row.pssKiB += entry.pssKiB;
-    rows.set(entry.name, row);
-  }
-  return [...rows.values()];
+function printMemory(title: string, memory: ProcessMemory[]): void {
+  console.log(title);
+  console.log(`  ${"process".padEnd(24)}    RSS     PSS`);
+  for (const row of byName(memory)) console.log(`  ${row.name.padEnd(24)}${mib(row.rssKiB)} ${mib(row.pssKiB)}`);
+  const total = totals(memory);
+  console.log(`  ${"total".padEnd(24)}${mib(total.rssKiB)} ${mib(total.pssKiB)}`);
+}
+
+function spread(values: number[]): string {
+  return `median ${median(values)} ms (min ${Math.min(...values)}, max ${Math.max(...values)}; every run ${values.join(", ")})`;
 }
 
 async function main(): Promise<void> {
-  const [probe, runsText = "5"] = process.argv.slice(2);
+  const [probe, bare, runsText = "5"] = process.argv.slice(2);
   const runs = Number(runsText);
-  if (!probe || !existsSync(probe) || !Number.isInteger(runs) || runs < 1) {
-    process.stderr.write("usage: startup-shell.ts <niral_startup_probe> [runs]\n");
+  if (!probe || !existsSync(probe) || !bare || !existsSync(bare) || !Number.isInteger(runs) || runs < 2) {
+    process.stderr.write("usage: startup-shell.ts <niral_startup_probe> <niral_bare_window> [runs ≥ 2]\n");
     process.exit(64);
   }
   if (await portAnswers(4317)) {
@@ -188,36 +185,42 @@ async function main(): Promise<void> {
   const dataHome = path.join(scratch, "data");
   mkdirSync(dataHome);
   try {
-    const results: Run[] = [];
-    for (let i = 0; i < runs; i++) results.push(await oneRun(probe, scratch, dataHome));
+    // Baseline and program take turns, so a busy spell of the machine falls
+    // on both alike.
+    const baseline: Run[] = [];
+    const shell: Run[] = [];
+    for (let i = 0; i < runs; i++) {
+      baseline.push(await baselineRun(bare, scratch, dataHome));
+      shell.push(await shellRun(probe, scratch, dataHome, i === runs - 1));
+    }
 
     // The first run starts with an empty data folder; the others find the
     // webview's caches and local storage of the runs before.
-    const times = results.map((run) => run.startupMs);
-    const warm = times.slice(1);
-    console.log(`Shell start-up (process start to the page's first rendered frame), ${runs} runs`);
-    console.log(`  first start (empty data folder): ${times[0]} ms`);
-    if (warm.length > 0) {
-      console.log(
-        `  later starts: median ${median(warm)} ms (min ${Math.min(...warm)}, max ${Math.max(...warm)})`,
-      );
-    }
-    console.log(`  every run: ${times.join(", ")} ms`);
-    const ready = results.map((run) => run.readyMs);
+    const bareTimes = baseline.slice(1).map((run) => run.shownMs);
+    const shellTimes = shell.slice(1).map((run) => run.shownMs);
+    console.log(`Start-up, ${runs} runs each (the first, with an empty data folder, left out of the medians)`);
+    console.log(`  baseline, bare window to its page loaded:    ${spread(bareTimes)}`);
+    console.log(`  NIRAL, process start to first rendered frame: ${spread(shellTimes)}`);
+    console.log(`  NIRAL first start (empty data folder): ${shell[0].shownMs} ms; baseline ${baseline[0].shownMs} ms`);
     console.log(
-      `  of which to the event loop's Ready (window created, backend probed): median ${median(ready)} ms`,
+      `  NIRAL to the event loop's Ready (window created, backend probed): median ${median(shell.slice(1).map((run) => run.readyMs))} ms`,
     );
+    const ratio = median(shellTimes) / median(bareTimes);
+    console.log(`  first frame ÷ baseline load: ${ratio.toFixed(2)} (goal ≤ 1.50)`);
 
-    const last = byName(results[results.length - 1].memory);
-    console.log(`Resident memory ${settleMs / 1000} s after the first frame (last run, MiB)`);
-    console.log(`  ${"process".padEnd(24)}    RSS     PSS`);
-    for (const row of last) console.log(`  ${row.name.padEnd(24)}${mib(row.rssKiB)} ${mib(row.pssKiB)}`);
-    const total = last.reduce((sum, row) => ({ rss: sum.rss + row.rssKiB, pss: sum.pss + row.pssKiB }), {
-      rss: 0,
-      pss: 0,
-    });
-    console.log(`  ${"total".padEnd(24)}${mib(total.rss)} ${mib(total.pss)}`);
+    const last = shell[shell.length - 1];
+    printMemory(`Resident memory of the baseline ${earlyMemoryMs / 1000} s after its start, at least ${settleMs / 1000} s after it was shown (last run, MiB)`, baseline[baseline.length - 1].early);
+    printMemory(`Resident memory of NIRAL ${earlyMemoryMs / 1000} s after its start, at least ${settleMs / 1000} s after it was shown (last run, MiB)`, last.early);
+    if (last.late) printMemory(`Resident memory of NIRAL ${lateMemoryMs / 1000} s after its start (last run, MiB)`, last.late);
     console.log("  (RSS counts shared libraries once per process; PSS shares them out)");
+
+    const bareRss = median(baseline.map((run) => totals(run.early).rssKiB));
+    const shellRss = median(shell.map((run) => totals(run.early).rssKiB));
+    const lateRss = last.late ? totals(last.late).rssKiB : Number.NaN;
+    console.log(
+      `Total RSS at ${earlyMemoryMs / 1000} s, median of the runs: baseline ${mib(bareRss).trim()} MiB, NIRAL ${mib(shellRss).trim()} MiB ` +
+        `(+${mib(shellRss - bareRss).trim()} MiB; goal ≤ +200); NIRAL at ${lateMemoryMs / 1000} s: ${mib(lateRss).trim()} MiB (+${mib(lateRss - bareRss).trim()} MiB)`,
+    );
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }

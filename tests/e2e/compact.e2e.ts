@@ -48,7 +48,10 @@ describe("the compact view", () => {
     expect(await page.title()).toBe("NIRAL · compacto");
     expect(await texts(page, ".compact-header .chip")).toEqual(["simulador"]);
     expect(await page.$("canvas")).toBeNull();
-    expect(await texts(page, ".compact-section:not(.compact-approvals) .compact-title")).toEqual(["Quesca", "Lomar", "Velkop"]);
+    const titles = await texts(page, ".compact-section:not(.compact-approvals) .compact-title");
+    expect(titles.map((title) => title.split("\n")[0])).toEqual(["Quesca", "Lomar", "Velkop"]);
+    // The simulated economy is on: each floor shows its balance badge in the small form.
+    expect(await page.locator(".compact-title .balance-badge-compact").count()).toBe(3);
     const dots = await page.$$eval(".compact-floor-dot", (elements) => elements.map((e) => getComputedStyle(e).backgroundColor));
     expect(dots).toEqual(["rgb(216, 90, 48)", "rgb(127, 119, 221)", "rgb(29, 158, 117)"]);
     const rows = await texts(page, ".compact-agent-line");

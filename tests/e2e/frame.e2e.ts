@@ -173,6 +173,10 @@ describe("top bar layout", () => {
     expect(quota.cut).toBe(false);
     expect(quota.text).toMatch(/^cuota 87% · vuelve /);
     expect(await page.isVisible(".chip-quota .wide-only")).toBe(wide);
+    // "NIRAL" itself is never cut away: whole on narrow windows, before the ellipsis on wide ones.
+    const brandBox = await page.$eval(".brand", (element) => ({ width: element.clientWidth, cut: element.scrollWidth > element.clientWidth }));
+    if (wide) expect(brandBox.width).toBeGreaterThanOrEqual(60);
+    else expect(brandBox.cut).toBe(false);
     if (wide) {
       const brand = await page.$eval(".brand", (element) => ({
         cut: element.scrollWidth > element.clientWidth,

@@ -11,6 +11,9 @@
 //   NIRAL_TEST_RESTART_MARKER=<f>   once the page has settled, if <f> does not
 //                                   exist: creates it and calls
 //                                   "plugin:process|restart" from the page of "main"
+//   NIRAL_TEST_PAGE=<address>       once the first page of "main" has loaded, opens
+//                                   this address of the asset store in its place
+//                                   (e.g. "/?sim&perf" for the large simulated world)
 #include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
@@ -95,8 +98,12 @@ bool backend_child_held(App& app) {
 // Watches the page of "main" from the main loop and reports what it shows.
 class PageWatch {
  public:
-  PageWatch(App& app, Report report, std::optional<std::string> restart_marker)
-      : app_(app), report_(std::move(report)), restart_marker_(std::move(restart_marker)) {}
+  PageWatch(App& app, Report report, std::optional<std::string> restart_marker,
+            std::optional<std::string> page)
+      : app_(app),
+        report_(std::move(report)),
+        restart_marker_(std::move(restart_marker)),
+        page_(std::move(page)) {}
 
   void start() {
     g_timeout_add(kPollMilliseconds, &PageWatch::on_tick, this);
@@ -119,6 +126,12 @@ class PageWatch {
   void tick() {
     niral::platform::Window* main = app_.window("main");
     if (asking_ || main == nullptr || main->is_loading()) return;
+    if (page_) {
+      main->evaluate_script("location.replace(" + json(*page_).dump() + ");");
+      report_.write({{"event", "navigating"}, {"address", *page_}});
+      page_.reset();
+      return;
+    }
     asking_ = true;
     main->evaluate_async(kPageFacts, [this](niral::platform::Result<json> facts) {
       asking_ = false;
@@ -152,6 +165,7 @@ class PageWatch {
   App& app_;
   Report report_;
   std::optional<std::string> restart_marker_;
+  std::optional<std::string> page_;
   bool asking_ = false;
   bool settled_ = false;
   json last_;
@@ -173,13 +187,13 @@ int main() {
     hooks.extend = [](niral::platform::Builder& builder, niral::platform::ApplicationContext&) {
       builder.plugin(std::make_unique<PageProbePlugin>());
     };
-    hooks.observe = [watch, report, marker = environment("NIRAL_TEST_RESTART_MARKER")](
-                        App& app, RunEvent event) {
+    hooks.observe = [watch, report, marker = environment("NIRAL_TEST_RESTART_MARKER"),
+                     page = environment("NIRAL_TEST_PAGE")](App& app, RunEvent event) {
       if (event == RunEvent::Ready) {
         report.write({{"event", "ready"},
                       {"windows", app.window_labels()},
                       {"backendChild", backend_child_held(app)}});
-        *watch = std::make_unique<PageWatch>(app, report, marker);
+        *watch = std::make_unique<PageWatch>(app, report, marker, page);
         (*watch)->start();
       } else {
         report.write({{"event", "exit"}, {"backendChild", backend_child_held(app)}});

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 // A zone west of UTC makes the day-key cases meaningful.
 process.env.TZ = "America/Los_Angeles";
 
-const { companyName, dayKey, folderName, formatMoney, formatTime, formatUsd, modelLabel, monthKey, truncateText } =
+const { companyName, dayKey, folderName, joinFolder, formatMoney, formatTime, formatUsd, modelLabel, monthKey, truncateText } =
   await import("./format");
 
 describe("formatMoney", () => {
@@ -95,5 +95,17 @@ describe("truncateText", () => {
 
   it("cuts at 140 when no maximum is given", () => {
     expect(Array.from(truncateText("x".repeat(500)))).toHaveLength(140);
+  });
+});
+
+describe("joinFolder", () => {
+  it.each([
+    ["C:\\dev", "C:\\dev\\nombre-del-piso"],
+    ["D:\\proyectos\\\\", "D:\\proyectos\\nombre-del-piso"],
+    ["D:\\proyectos/", "D:\\proyectos\\nombre-del-piso"],
+    ["/home/ana/dev//", "/home/ana/dev/nombre-del-piso"],
+    ["/home/ana/dev", "/home/ana/dev/nombre-del-piso"],
+  ])("%s joins as %s", (base, joined) => {
+    expect(joinFolder(base, "nombre-del-piso")).toBe(joined);
   });
 });

@@ -54,6 +54,16 @@ export function folderName(path: string): string {
   return parts.length > 0 ? parts[parts.length - 1] : path;
 }
 
+/** The separator a folder path is written with: "/" for a path that only uses slashes, else "\". */
+export function separatorOf(folder: string): "/" | "\\" {
+  return folder.includes("/") && !folder.includes("\\") ? "/" : "\\";
+}
+
+/** The folder without its trailing separators, then the separator it uses, then the child. */
+export function joinFolder(folder: string, child: string): string {
+  return folder.replace(/[\\/]+$/, "") + separatorOf(folder) + child;
+}
+
 const anthropicModelNames: Record<string, string> = { opus: "Opus", sonnet: "Sonnet", haiku: "Haiku" };
 
 export function modelLabel(model: ModelChoice): string {

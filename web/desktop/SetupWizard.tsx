@@ -4,7 +4,7 @@ import { useAppStore } from "../core/store";
 import { readAutostart } from "./autostart";
 import { SetupAuth } from "./SetupAuth";
 import { SetupEnvironment } from "./SetupEnvironment";
-import { joinFolder } from "./setupPaths";
+import { joinFolder } from "../core/format";
 import { pendingFloorId, SetupProjects } from "./SetupProjects";
 import { SetupStartup } from "./SetupStartup";
 import { insideDesktopShell } from "./shell";

@@ -1,17 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { isApiKey, joinFolder } from "./setupPaths";
+import { isApiKey } from "./setupPaths";
 
 describe("setup paths and keys", () => {
-  it.each([
-    ["C:\\dev", "C:\\dev\\nombre-del-piso"],
-    ["D:\\proyectos\\\\", "D:\\proyectos\\nombre-del-piso"],
-    ["D:\\proyectos/", "D:\\proyectos\\nombre-del-piso"],
-    ["/home/ana/dev//", "/home/ana/dev/nombre-del-piso"],
-    ["/home/ana/dev", "/home/ana/dev/nombre-del-piso"],
-  ])("%s joins as %s", (base, joined) => {
-    expect(joinFolder(base, "nombre-del-piso")).toBe(joined);
-  });
-
   const twenty = "abcdefghij_KLMNOP-123".slice(0, 20);
   it.each([
     ["the prefix and 19 allowed characters", `sk-ant-${twenty.slice(0, 19)}`, false],

@@ -1,13 +1,3 @@
-/** The separator a folder path is written with: "/" for a path that only uses slashes, else "\". */
-export function separatorOf(folder: string): "/" | "\\" {
-  return folder.includes("/") && !folder.includes("\\") ? "/" : "\\";
-}
-
-/** The folder with its trailing separators removed, then a separator it uses, then the child. */
-export function joinFolder(folder: string, child: string): string {
-  return folder.replace(/[\\/]+$/, "") + separatorOf(folder) + child;
-}
-
 /** The vendor's API key: its prefix, then at least 20 letters, digits, "_" or "-". */
 export const apiKeyPrefix = "sk-ant-";
 const apiKeyPattern = /^sk-ant-[A-Za-z0-9_-]{20,}$/;

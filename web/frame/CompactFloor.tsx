@@ -2,6 +2,7 @@ import { useShallow } from "zustand/react/shallow";
 import type { Floor } from "../core/records";
 import { roleIcon } from "../core/roles";
 import { useAppStore, type AppState } from "../core/store";
+import { BalanceBadge } from "../manage/BalanceBadge";
 import { stateStyle } from "../work/agentFigures";
 
 /** Ids of the floor's working agents by desk. */
@@ -18,7 +19,9 @@ export function CompactFloor({ floor }: { floor: Floor }) {
   return (
     <section className="compact-section">
       <h2 className="compact-title">
-        <span className="compact-floor-dot" style={{ background: floor.color }} aria-hidden="true" /> {floor.name}
+        <span className="compact-floor-dot" style={{ background: floor.color }} aria-hidden="true" /> {floor.name}{" "}
+        {/* Its click only sets this page's dialog, which the compact view never shows. */}
+        <BalanceBadge account={floor.id} compact />
       </h2>
       {agentIds.length === 0 ? (
         <p className="compact-muted compact-empty">Sin agentes.</p>

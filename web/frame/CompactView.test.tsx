@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TestBackend, type CommandCall, type Reply } from "../../tests/backend/testBackend";
 import { until } from "../../tests/backend/until";
 import type { Snapshot } from "../core/events";
+import { defaultEconomySettings } from "../core/economy";
 import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeAgent, makeApproval, makeFloor, makeTask, makeVisitor } from "../core/testFixtures";
@@ -56,6 +57,7 @@ const building: Snapshot = {
   ],
   visitors: [makeVisitor({ id: "v1", cwd: "C:\\dev\\tienda" }), makeVisitor({ id: "v2", cwd: "C:\\dev\\app" })],
   setup: { done: false, baseDir: "", ownerName: "", companyName: "" },
+  economy: { settings: defaultEconomySettings, balances: { f1: 1200, f2: -50, f3: 0 }, month: [] },
 };
 
 async function openCompact(replyToCommand?: (call: CommandCall) => Reply) {
@@ -80,7 +82,11 @@ describe("the compact view", () => {
     expect(texts(".compact-approvals .compact-title")).toEqual(["Aprobaciones (3)"]);
     expect(texts(".compact-approval > div:first-child")).toEqual(["Agente · ", "Agente · ", "Ana · Tienda online"]);
     expect(texts(".compact-command")).toEqual(["rm -rf dist", "git push, esperando aprobación: no", "npm publish"]);
-    expect(texts(".compact-section:not(.compact-approvals) .compact-title")).toEqual([" Ático", " App móvil", " Tienda online"]);
+    expect(texts(".compact-section:not(.compact-approvals) .compact-title")).toEqual([
+      " Ático 0 🍌",
+      " App móvil −50 🍌",
+      " Tienda online 1200 🍌",
+    ]);
     expect(texts(".compact-empty")).toEqual(["Sin agentes.", "Sin agentes."]);
     expect(texts(".compact-agent-line")).toEqual(["📋 Ana · Libre", "💻 Beto · Trabajando"]);
     // A current task wins over the state's detail.

@@ -3,6 +3,7 @@
 
 import type { FloorChanges, ImportPreview, ImportProposal } from "../core/link";
 import type { Agent, Floor, Setup } from "../core/records";
+import { joinFolder } from "../core/format";
 import { floorSlug } from "../core/sim/worlds";
 
 /** The floor colours both dialogs offer, in order. */
@@ -33,8 +34,7 @@ export function baseDirOf(setup: Setup | null): string {
  * base folder itself uses ("\" unless it only has "/").
  */
 export function proposedFolder(baseDir: string, name: string): string {
-  const separator = baseDir.includes("\\") || !baseDir.includes("/") ? "\\" : "/";
-  return `${baseDir.replace(/[\\/]+$/, "")}${separator}${floorFolderSlug(name)}`;
+  return joinFolder(baseDir, floorFolderSlug(name));
 }
 
 export interface NewFloorMessages {

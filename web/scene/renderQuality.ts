@@ -2,7 +2,8 @@
 // full one. Where the system's GL is drawn by the processor (a machine
 // without a GPU, or one whose driver is missing), every pixel costs, so the
 // view gives up what such a renderer cannot afford at a usable frame rate:
-// multisampled edges and the finer shadow map.
+// multisampled edges, the finer shadow map and the extra pixels of a
+// high-density display.
 
 /** Renderer names of GL drawn by the processor. */
 const softwareRenderers = /swiftshader|llvmpipe|softpipe|lavapipe|software rasterizer|basic render driver|apple software renderer/i;
@@ -14,10 +15,12 @@ export function isSoftwareRenderer(name: string): boolean {
 export interface RenderQuality {
   antialias: boolean;
   shadowMapSize: number;
+  /** Drawn pixels per page pixel: the device's ratio held within these bounds. */
+  pixelRatio: [number, number];
 }
 
-export const gpuQuality: RenderQuality = { antialias: true, shadowMapSize: 1024 };
-export const softwareQuality: RenderQuality = { antialias: false, shadowMapSize: 512 };
+export const gpuQuality: RenderQuality = { antialias: true, shadowMapSize: 1024, pixelRatio: [1, 2] };
+export const softwareQuality: RenderQuality = { antialias: false, shadowMapSize: 512, pixelRatio: [1, 1] };
 
 /** The renderer's name as the browser reports it, from a throw-away context; "" when there is no WebGL. */
 function rendererName(): string {

@@ -136,12 +136,16 @@ TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayN
   EXPECT_EQ(page["dialog"], "Avisos de Windows");
   EXPECT_EQ(page["permissionAtStart"], "granted") << "the service was on the bus from the start";
   EXPECT_EQ(page["requested"], "granted");
-  ASSERT_EQ(run.report["received"].size(), 1u) << run.report["received"];
-  const json& shown = run.report["received"][0];
-  EXPECT_EQ(shown["app"], "NIRAL by Velkop");
-  EXPECT_EQ(shown["summary"], "NIRAL");
-  EXPECT_EQ(shown["body"], "Así se ven los avisos.");
-  EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
+  // The page runs the simulator meanwhile, whose agents may notify too; the
+  // dialog's test notification must have gone out exactly once.
+  json tests = json::array();
+  for (const auto& shown : run.report["received"]) {
+    if (shown["summary"] == "NIRAL") tests.push_back(shown);
+  }
+  ASSERT_EQ(tests.size(), 1u) << run.report["received"];
+  EXPECT_EQ(tests[0]["app"], "NIRAL by Velkop");
+  EXPECT_EQ(tests[0]["body"], "Así se ven los avisos.");
+  EXPECT_EQ(tests[0]["desktopEntry"], "do.com.velkop.niral");
 
   EXPECT_EQ(run.report["created"]["ok"], true) << run.report["created"];
   const json& third = run.report["tercera"];

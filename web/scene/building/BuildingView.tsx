@@ -18,15 +18,16 @@ function clearSelection(event: MouseEvent) {
 
 /**
  * The 3D view of the building, filling its parent: shadows on, no tone
- * mapping, device pixel ratio between 1 and 2, the palette's background,
- * smoothed edges unless the GL is drawn by the processor. A
+ * mapping, the palette's background, an opaque canvas; device pixel ratio
+ * between 1 and 2 and smoothed edges unless the GL is drawn by the processor
+ * (see renderQuality). A
  * click that hits nothing clickable (a drag that turns the camera is no
  * click) drops the selected agent and visitor.
  */
 export function BuildingView() {
-  const { antialias } = renderQuality();
+  const { antialias, pixelRatio } = renderQuality();
   return (
-    <Canvas shadows="percentage" flat dpr={[1, 2]} gl={{ antialias }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
+    <Canvas shadows="percentage" flat dpr={pixelRatio} gl={{ antialias, alpha: false }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
       <color attach="background" args={[palette.background]} />
       <CameraRig />
       <SceneLights />
