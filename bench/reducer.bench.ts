@@ -2,7 +2,8 @@
 // a building of 20 floors and 120 agents, first with an empty store, then
 // holding what a simulated day and a simulated week leave behind (approvals,
 // tasks and chat lines). Prints events per second at each size next to the
-// empty store's, and the peak heap; asserts nothing.
+// empty store's, and the peak heap; asserts nothing. Rates are taken over the
+// process's CPU time, so a busy machine slows them less than wall time would.
 import { performance } from "node:perf_hooks";
 import type { BackendEvent } from "../web/core/events";
 import type { Approval, Message, Task } from "../web/core/records";
@@ -98,7 +99,10 @@ function mixedEvent(i: number, taskSpan: number): BackendEvent {
 interface Run {
   held: Held;
   applied: number;
+  /** Events per second of the process's own CPU time, which other work on a busy machine does not inflate. */
   perSecond: number;
+  /** Events per second of wall-clock time. */
+  perWallSecond: number;
   seconds: number;
   peakHeapMiB: number;
 }
@@ -113,6 +117,7 @@ function run(held: Held): Run {
 
   let peakHeap = process.memoryUsage().heapUsed;
   const start = performance.now();
+  const cpuStart = process.cpuUsage();
   let applied = 0;
   for (; applied < events.length; applied++) {
     store.getState().applyEvent(events[applied]);
@@ -122,8 +127,17 @@ function run(held: Held): Run {
     }
   }
   const seconds = (performance.now() - start) / 1000;
+  const cpu = process.cpuUsage(cpuStart);
+  const cpuSeconds = (cpu.user + cpu.system) / 1e6;
   peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-  return { held, applied, perSecond: applied / seconds, seconds, peakHeapMiB: peakHeap / 1024 / 1024 };
+  return {
+    held,
+    applied,
+    perSecond: applied / cpuSeconds,
+    perWallSecond: applied / seconds,
+    seconds,
+    peakHeapMiB: peakHeap / 1024 / 1024,
+  };
 }
 
 const format = (n: number) => Math.round(n).toLocaleString("en");
@@ -145,7 +159,7 @@ run(sizes[0]);
 const asked = process.argv.slice(2);
 const runs = sizes.filter((held, i) => i === 0 || asked.length === 0 || asked.includes(held.name)).map(medianRun);
 const empty = runs[0].perSecond;
-for (const { held, applied, perSecond, seconds, peakHeapMiB } of runs) {
+for (const { held, applied, perSecond, perWallSecond, seconds, peakHeapMiB } of runs) {
   const holding =
     held.approvals + held.tasks + held.messages === 0
       ? "empty store"
@@ -153,7 +167,8 @@ for (const { held, applied, perSecond, seconds, peakHeapMiB } of runs) {
   const ratio = (empty / perSecond).toFixed(2);
   const cut = applied < eventCount ? ` (stopped after ${format(applied)} events)` : "";
   console.log(
-    `reducer ${held.name.padEnd(5)}: ${format(perSecond).padStart(9)} events/s, ${ratio}x the empty store's time per event, ` +
-      `${seconds.toFixed(2)} s, peak heap ${peakHeapMiB.toFixed(0)} MiB — ${holding}${cut}`,
+    `reducer ${held.name.padEnd(5)}: ${format(perSecond).padStart(9)} events/s of CPU time ` +
+      `(${format(perWallSecond)} of wall time, ${seconds.toFixed(2)} s), ${ratio}x the empty store's time per event, ` +
+      `peak heap ${peakHeapMiB.toFixed(0)} MiB — ${holding}${cut}`,
   );
 }

@@ -12,6 +12,7 @@
 #include "platform/app_internal.h"
 #include "platform/app_paths.h"
 #include "platform/bridge_protocol.h"
+#include "platform/page_address.h"
 #include "platform/permissions.h"
 #include "platform/web_context.h"
 
@@ -88,11 +89,11 @@ void set_default_icon(const RgbaIcon& icon) {
   gtk_window_set_default_icon(image.get());
 }
 
-void start_again(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
+// `executable` is where the program was found when it started: an update may
+// have replaced that file since, and /proc/self/exe then names a deleted one.
+void start_again(const std::filesystem::path& executable,
+                 const std::vector<std::string>& arguments) {
+  if (arguments.empty() || executable.empty()) return;
   std::vector<char*> argv;
   std::string program = executable.string();
   std::vector<std::string> copies = arguments;
@@ -152,8 +153,11 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     return;
   }
   const std::string& name = request->command;
-  if (auto allowed =
-          check_command_call(context.permissions, name, from.label(), from.page_is_local());
+  // Judged by the frame that sent the call: only the application's own
+  // top-level document is ever granted anything.
+  const bool trusted_sender =
+      request->from_top_frame && from.page_is_local() && is_local_page(request->frame_address);
+  if (auto allowed = check_command_call(context.permissions, name, from.label(), trusted_sender);
       !allowed) {
     reply.reject(allowed.error().message);
     return;
@@ -163,7 +167,7 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     reply.reject("Command " + name + " is not implemented");
     return;
   }
-  CommandCall call{name, from.label(), std::move(request->args), *app};
+  CommandCall call{name, from.label(), std::move(request->page), std::move(request->args), *app};
   if (found->second.thread == CommandThread::Main) {
     settle(reply, run_guarded(found->second.run, call));
     return;
@@ -223,6 +227,7 @@ std::shared_ptr<ChannelSink> App::channel_sink() const { return impl_->channels;
 const ApplicationContext& App::context() const { return impl_->context; }
 std::filesystem::path App::app_data_dir() const { return impl_->data_dir; }
 std::filesystem::path App::resource_dir() const { return impl_->resource_dir; }
+std::filesystem::path App::executable() const { return impl_->executable; }
 
 Result<Window*> App::create_window(const WindowConfig& config) {
   if (config.label.empty()) return make_error("a window needs a label");
@@ -288,7 +293,7 @@ int App::run_until_exit(RunEventHandler on_event) {
 
 void App::run(RunEventHandler on_event) {
   const int code = run_until_exit(std::move(on_event));
-  if (impl_->restart_requested) start_again(impl_->arguments);
+  if (impl_->restart_requested) start_again(impl_->executable, impl_->arguments);
   // A worker may still wait on the network: the process ends without
   // waiting for it or running the libraries' exit-time destructors.
   std::fflush(nullptr);
@@ -322,6 +327,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   impl->setup = std::move(setup_);
   impl->arguments = process_arguments();
   impl->resource_dir = executable_dir().value_or(std::filesystem::current_path());
+  impl->executable = executable_path().value_or(std::filesystem::path());
   const auto data_dir = application_data_dir(impl->context.config.identifier,
                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return make_error("cannot find the application data folder (HOME is not set)");

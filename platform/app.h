@@ -59,6 +59,9 @@ class App {
   std::filesystem::path app_data_dir() const;
   // The folder that holds the executable; any thread.
   std::filesystem::path resource_dir() const;
+  // The executable's path as it was when the process started (an update may
+  // have put a new program there since); any thread.
+  std::filesystem::path executable() const;
 
   // Shared state, one value per type. `manage` keeps the first value of a
   // type and returns false for later ones. Any thread.

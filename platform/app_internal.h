@@ -21,7 +21,8 @@ namespace niral::platform {
 class ChannelSink {
  public:
   explicit ChannelSink(App& app) : app_(&app) {}
-  void deliver(const std::string& label, long long id, const nlohmann::json& payload);
+  void deliver(const std::string& label, const std::string& page, long long id,
+               const nlohmann::json& payload);
   void detach();
 
  private:
@@ -56,6 +57,7 @@ struct App::Impl {
   std::vector<std::string> arguments;  // of this process, for a restart
   std::filesystem::path data_dir;
   std::filesystem::path resource_dir;
+  std::filesystem::path executable;
 
   GObjectPtr<WebKitWebContext> web_context;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;

@@ -17,6 +17,13 @@ std::optional<std::filesystem::path> application_data_dir(std::string_view ident
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || executable.empty()) return std::nullopt;
+  return executable;
+}
+
 std::optional<std::filesystem::path> executable_dir() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -18,6 +18,10 @@ std::optional<std::filesystem::path> application_data_dir(std::string_view ident
 // The folder of the running executable, when it can be found.
 std::optional<std::filesystem::path> executable_dir();
 
+// The running executable's path, when it can be found. Read it at start-up:
+// once the file has been replaced or removed the kernel names a deleted file.
+std::optional<std::filesystem::path> executable_path();
+
 // The arguments this process was started with, argv[0] included.
 std::vector<std::string> process_arguments();
 

@@ -18,7 +18,23 @@ Result<BridgeRequest> parse_bridge_request(std::string_view message_json) {
     if (!found->is_object()) return make_error("invalid call: the arguments must be an object");
     args = *found;
   }
-  return BridgeRequest{command->get<std::string>(), std::move(args)};
+  std::string page;
+  if (const auto found = message.find("page"); found != message.end() && !found->is_null()) {
+    if (!found->is_string()) return make_error("invalid call: the page must be a text");
+    page = found->get<std::string>();
+  }
+  BridgeRequest request;
+  request.command = command->get<std::string>();
+  request.args = std::move(args);
+  request.page = std::move(page);
+  if (const auto top = message.find("top"); top != message.end() && top->is_boolean()) {
+    request.from_top_frame = top->get<bool>();
+  }
+  if (const auto address = message.find("address");
+      address != message.end() && address->is_string()) {
+    request.frame_address = address->get<std::string>();
+  }
+  return request;
 }
 
 std::string to_script_json(const json& value) {
@@ -30,24 +46,33 @@ std::string event_delivery_script(std::string_view event, const json& payload) {
          to_script_json(std::string(event)) + "," + to_script_json(payload) + ");";
 }
 
-std::string channel_delivery_script(long long channel_id, const json& payload) {
+std::string channel_delivery_script(long long channel_id, std::string_view page,
+                                    const json& payload) {
   return "window.__niralShellDeliver&&window.__niralShellDeliver(\"channel\"," +
-         std::to_string(channel_id) + "," + to_script_json(payload) + ");";
+         std::to_string(channel_id) + "," + to_script_json(payload) + "," +
+         to_script_json(std::string(page)) + ");";
 }
 
 std::string bridge_script(std::string_view window_label) {
-  // The message handler is captured before any page script runs, so a page
-  // cannot swap it; the label is fixed here, per webview.
+  // The label is fixed here, per webview. Calls go to the relay of the
+  // bridge's own script world as DOM events of this document; `page` is new
+  // for every load, so a shell-to-page message meant for an earlier load of
+  // this window (a shortcut channel registered before a reload) reaches no
+  // function of this one.
   return R"js((() => {
   "use strict";
   if (window.niralShell) return;
-  const handler = window.webkit.messageHandlers.)js" +
-         std::string(kMessageHandlerName) + R"js(;
+  const doc = document;
   const label = )js" +
          to_script_json(std::string(window_label)) + R"js(;
+  const page = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) =>
+    n.toString(16).padStart(8, "0"),
+  ).join("");
   const listeners = new Map();
   const channels = new Map();
+  const waiting = new Map();
   let nextChannel = 1;
+  let nextCall = 1;
 
   const encode = (value) => {
     if (typeof value === "function") {
@@ -68,17 +93,39 @@ std::string bridge_script(std::string_view window_label) {
   const reason = (error) =>
     typeof error === "string" ? error : error && error.message ? error.message : String(error);
 
-  const invoke = (command, args = {}) => {
-    let message;
+  doc.addEventListener("niral:bridge-reply", (event) => {
+    let reply;
     try {
-      message = { command: String(command), args: encode(args ?? {}) };
+      reply = JSON.parse(String(event.detail));
+    } catch {
+      return;
+    }
+    const call = reply && waiting.get(reply.id);
+    if (!call) return;
+    waiting.delete(reply.id);
+    if (!reply.ok) {
+      call.reject(String(reply.error));
+      return;
+    }
+    try {
+      call.resolve(typeof reply.text === "string" && reply.text !== "" ? JSON.parse(reply.text) : null);
+    } catch (error) {
+      call.reject(reason(error));
+    }
+  });
+
+  const invoke = (command, args = {}) => {
+    let detail;
+    const id = nextCall++;
+    try {
+      detail = JSON.stringify({ id, command: String(command), args: encode(args ?? {}), page });
     } catch (error) {
       return Promise.reject(reason(error));
     }
-    return handler.postMessage(message).then(
-      (text) => (typeof text === "string" && text !== "" ? JSON.parse(text) : null),
-      (error) => Promise.reject(reason(error)),
-    );
+    return new Promise((resolve, reject) => {
+      waiting.set(id, { resolve, reject });
+      doc.dispatchEvent(new CustomEvent("niral:bridge-call", { detail }));
+    });
   };
 
   const listen = (event, fn) => {
@@ -88,7 +135,8 @@ std::string bridge_script(std::string_view window_label) {
     return () => listeners.get(name)?.delete(fn);
   };
 
-  const deliver = (kind, key, payload) => {
+  const deliver = (kind, key, payload, target) => {
+    if (kind === "channel" && target !== page) return;
     const targets = kind === "event" ? [...(listeners.get(key) ?? [])] : [channels.get(key)];
     for (const fn of targets) {
       if (typeof fn !== "function") continue;
@@ -104,6 +152,49 @@ std::string bridge_script(std::string_view window_label) {
   Object.defineProperty(window, "niralShell", {
     value: Object.freeze({ label, invoke, listen }),
     enumerable: true,
+  });
+})();
+)js";
+}
+
+std::string bridge_relay_script() {
+  // Runs in the bridge's script world of every frame, the one place where the
+  // message handler exists. What it reads of its own frame here is out of
+  // reach of the frame's scripts, which run in another world.
+  return R"js((() => {
+  "use strict";
+  const handler = window.webkit.messageHandlers.)js" +
+         std::string(kMessageHandlerName) + R"js(;
+  const doc = document;
+  const answer = (id, outcome) =>
+    doc.dispatchEvent(new CustomEvent("niral:bridge-reply", { detail: JSON.stringify({ id, ...outcome }) }));
+  const reason = (error) =>
+    typeof error === "string" ? error : error && error.message ? error.message : String(error);
+  doc.addEventListener("niral:bridge-call", (event) => {
+    let call;
+    try {
+      call = JSON.parse(String(event.detail));
+    } catch {
+      return;
+    }
+    if (!call || typeof call.id !== "number") return;
+    let sent;
+    try {
+      sent = handler.postMessage({
+        command: call.command,
+        args: call.args,
+        page: call.page,
+        top: window === window.top,
+        address: String(location.href),
+      });
+    } catch (error) {
+      answer(call.id, { ok: false, error: reason(error) });
+      return;
+    }
+    sent.then(
+      (text) => answer(call.id, { ok: true, text }),
+      (error) => answer(call.id, { ok: false, error: reason(error) }),
+    );
   });
 })();
 )js";

@@ -1,12 +1,22 @@
 // What travels between a page and the shell.
 //
-// Page → shell: the object `{command: string, args: object}` posted to the
-// script-message handler "niral"; the reply is the command's JSON result as
-// text, or an error message that rejects the page's promise. A function
-// passed as an argument becomes `{"__niralChannel": id}` on the way.
+// Page → shell: the object `{command, args, page, top, address}` posted to
+// the script-message handler "niral"; the reply is the command's JSON result
+// as text, or an error message that rejects the page's promise. A function
+// passed as an argument becomes `{"__niralChannel": id}` on the way; `page`
+// names the page load that made the call.
 //
-// Shell → page: `window.__niralShellDeliver(kind, key, payload)` with kind
-// "event" (key: the event name) or "channel" (key: the channel id).
+// The handler lives in a script world of its own (kBridgeWorld), where no
+// script of a page or of a frame in it runs: only the relay script, which is
+// in every frame and stamps each call with what it sees of its own frame,
+// `top` (the frame is the top-level document) and `address` (the frame's
+// address). Pages cannot reach the handler, so they cannot forge the stamp;
+// the shell judges a call by the frame that sent it. A page's
+// `window.niralShell` hands calls to its frame's relay as DOM events.
+//
+// Shell → page: `window.__niralShellDeliver(kind, key, payload, page)` with
+// kind "event" (key: the event name) or "channel" (key: the channel id; the
+// page drops a delivery meant for another load of the page).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -19,10 +29,14 @@ namespace niral::platform {
 
 inline constexpr std::string_view kMessageHandlerName = "niral";
 inline constexpr std::string_view kChannelKey = "__niralChannel";
+inline constexpr std::string_view kBridgeWorld = "niral-bridge";
 
 struct BridgeRequest {
   std::string command;
-  nlohmann::json args;  // an object
+  nlohmann::json args;          // an object
+  std::string page;             // the page load that called; empty when not given
+  bool from_top_frame = false;  // sent by the top-level document of the window
+  std::string frame_address;    // the sending frame's address
 };
 
 // Parses the JSON text of a posted message.
@@ -33,9 +47,14 @@ std::string to_script_json(const nlohmann::json& value);
 
 // The call that hands `payload` to the page's listeners or channel.
 std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
-std::string channel_delivery_script(long long channel_id, const nlohmann::json& payload);
+std::string channel_delivery_script(long long channel_id, std::string_view page,
+                                    const nlohmann::json& payload);
 
 // The document-start script that gives a page `window.niralShell`.
 std::string bridge_script(std::string_view window_label);
+
+// The document-start script of kBridgeWorld that carries the page's calls to
+// the message handler and the answers back.
+std::string bridge_relay_script();
 
 }  // namespace niral::platform

@@ -12,9 +12,12 @@ TEST(BridgeRequest, ParsesCallsAndRejectsMalformedOnes) {
   EXPECT_EQ(call->command, "plugin:window|set_focus");
   EXPECT_EQ(call->args, (nlohmann::json{{"label", "main"}}));
 
-  const auto no_args = parse_bridge_request(R"({"command":"plugin:app|version"})");
+  EXPECT_EQ(call->page, "");
+
+  const auto no_args = parse_bridge_request(R"({"command":"plugin:app|version","page":"0a1b2c"})");
   ASSERT_TRUE(no_args.ok());
   EXPECT_TRUE(no_args->args.is_object() && no_args->args.empty());
+  EXPECT_EQ(no_args->page, "0a1b2c");
 
   const std::pair<std::string_view, std::string_view> bad[] = {
       {"", "invalid call: expected an object {command, args}"},
@@ -24,6 +27,7 @@ TEST(BridgeRequest, ParsesCallsAndRejectsMalformedOnes) {
       {R"({"command":""})", "invalid call: the command must be a non-empty text"},
       {R"({"command":42})", "invalid call: the command must be a non-empty text"},
       {R"({"command":"x","args":[1]})", "invalid call: the arguments must be an object"},
+      {R"({"command":"x","page":7})", "invalid call: the page must be a text"},
   };
   for (const auto& [text, message] : bad) {
     const auto parsed = parse_bridge_request(text);
@@ -38,9 +42,9 @@ TEST(BridgeScripts, PayloadsCannotBreakOutOfTheDeliveryCall) {
   EXPECT_EQ(script,
             "window.__niralShellDeliver&&window.__niralShellDeliver(\"event\",\"a\\\"b\","
             "{\"t\":\"</script>\\u2028\\\"); x(\"});");
-  EXPECT_EQ(channel_delivery_script(7, nlohmann::json{{"state", "Pressed"}}),
+  EXPECT_EQ(channel_delivery_script(7, "p\"1", nlohmann::json{{"state", "Pressed"}}),
             "window.__niralShellDeliver&&window.__niralShellDeliver(\"channel\",7,"
-            "{\"state\":\"Pressed\"});");
+            "{\"state\":\"Pressed\"},\"p\\\"1\");");
   // Invalid UTF-8 in a payload is replaced, never thrown.
   EXPECT_NO_THROW(to_script_json(nlohmann::json(std::string("\xFF"))));
 }
@@ -48,7 +52,9 @@ TEST(BridgeScripts, PayloadsCannotBreakOutOfTheDeliveryCall) {
 TEST(BridgeScripts, TheLabelIsEmbeddedAsAStringLiteral) {
   const auto script = bridge_script("ma\"in");
   EXPECT_NE(script.find("const label = \"ma\\\"in\";"), std::string::npos);
-  EXPECT_NE(script.find("window.webkit.messageHandlers.niral"), std::string::npos);
+  EXPECT_EQ(script.find("messageHandlers"), std::string::npos)
+      << "the page's world never sees the message handler";
+  EXPECT_NE(bridge_relay_script().find("window.webkit.messageHandlers.niral"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the permission sets allow has no implementation here and is answered
 // with an error naming it.
 #include "platform/app_internal.h"
+#include "platform/page_address.h"
 #include "platform/window_options.h"
 
 namespace niral::platform {
@@ -90,6 +91,12 @@ class WebviewCommands final : public Plugin {
            }
            auto config = window_config_from_options(*options);
            if (!config) return make_error(call.command + ": " + config.error().message);
+           // A window made at run time shows the application's own pages only.
+           if (!is_local_page(page_address(config->url))) {
+             return make_error(call.command +
+                               ": a window may only show the application's pages, not " +
+                               config->url);
+           }
            // A label is a window's identity for the permission check:
            // taking one that is in use would hand its rights to a new page.
            auto created = call.app.create_window(*config);

@@ -5,20 +5,25 @@
 
 namespace niral::platform {
 
-Channel::Channel(std::shared_ptr<ChannelSink> sink, std::string window_label, long long id)
-    : sink_(std::move(sink)), window_label_(std::move(window_label)), id_(id) {}
+Channel::Channel(std::shared_ptr<ChannelSink> sink, std::string window_label, std::string page,
+                 long long id)
+    : sink_(std::move(sink)),
+      window_label_(std::move(window_label)),
+      page_(std::move(page)),
+      id_(id) {}
 
 void Channel::send(const nlohmann::json& message) const {
-  if (sink_) sink_->deliver(window_label_, id_, message);
+  if (sink_) sink_->deliver(window_label_, page_, id_, message);
 }
 
-void ChannelSink::deliver(const std::string& label, long long id, const nlohmann::json& payload) {
+void ChannelSink::deliver(const std::string& label, const std::string& page, long long id,
+                          const nlohmann::json& payload) {
   std::lock_guard lock(mutex_);
   if (app_ == nullptr) return;
   App* app = app_;
-  app->post([app, label, id, payload] {
+  app->post([app, label, page, id, payload] {
     if (Window* window = app->window(label)) {
-      window->evaluate_script(channel_delivery_script(id, payload));
+      window->evaluate_script(channel_delivery_script(id, page, payload));
     }
   });
 }
@@ -34,7 +39,7 @@ Result<Channel> CommandCall::channel(std::string_view name) const {
       !(*found)[kChannelKey].is_number_integer()) {
     return make_error(command + ": the argument " + std::string(name) + " must be a function");
   }
-  return Channel(app.channel_sink(), window_label, (*found)[kChannelKey].get<long long>());
+  return Channel(app.channel_sink(), window_label, page, (*found)[kChannelKey].get<long long>());
 }
 
 Result<std::string> string_arg(const CommandCall& call, std::string_view name) {

@@ -47,25 +47,29 @@ class ChannelSink;
 
 enum class CommandThread { Main, Worker };
 
-// A stream of messages from the shell to one function of one page.
+// A stream of messages from the shell to one function of one page load.
 // Cheap to copy; `send` may be called from any thread and is dropped
-// silently once the window is gone.
+// silently once the window is gone, and by the page once it was reloaded.
 class Channel {
  public:
-  Channel(std::shared_ptr<ChannelSink> sink, std::string window_label, long long id);
+  Channel(std::shared_ptr<ChannelSink> sink, std::string window_label, std::string page,
+          long long id);
   void send(const nlohmann::json& message) const;
   const std::string& window_label() const { return window_label_; }
+  const std::string& page() const { return page_; }
   long long id() const { return id_; }
 
  private:
   std::shared_ptr<ChannelSink> sink_;
   std::string window_label_;
+  std::string page_;
   long long id_;
 };
 
 struct CommandCall {
   std::string command;       // the full name, "plugin:window|set_focus"
   std::string window_label;  // the calling window; known from the sender, never from the page
+  std::string page;          // the page load that called (new on every load and reload)
   nlohmann::json args;       // always an object
   App& app;
 

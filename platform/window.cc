@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <string_view>
+
 #include "platform/app_internal.h"
 #include "platform/bridge_protocol.h"
 #include "platform/page_address.h"
@@ -21,6 +24,8 @@ struct Window::Impl {
   gulong delete_handler = 0;
   gulong message_handler = 0;
   bool destroyed = false;
+  // The address the shell itself loaded into the window.
+  std::string initial_address;
 };
 
 namespace {
@@ -39,6 +44,77 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
+// The window's top-level document may show the application's own pages only
+// (and the address the shell itself put there).
+bool may_show(const Window::Impl& impl, std::string_view address) {
+  return is_local_page(address) || address == impl.initial_address;
+}
+
+bool is_web_address(std::string_view address) {
+  return address.starts_with("http://") || address.starts_with("https://");
+}
+
+void open_in_system_browser(const char* address) {
+  GError* raw_error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address, nullptr, &raw_error)) {
+    const GErrorPtr error(raw_error);
+    std::fprintf(stderr, "niral: cannot open %s in the browser: %s\n", address,
+                 error ? error->message : "unknown error");
+  }
+}
+
+const char* request_address(WebKitURIRequest* request) {
+  const char* address = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return address ? address : "";
+}
+
+// Navigations: a link the user follows to a web address opens in the system
+// browser, as does any page asked for a new window; the window's top-level
+// document never leaves the application (frames inside a page may show other
+// pages; the bridge refuses their calls). The top-level document is told
+// apart when its response arrives, and earlier at load start (below).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  const auto& impl = *static_cast<Window::Impl*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        !may_show(impl, request_address(webkit_response_policy_decision_get_request(response)))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const std::string address = request_address(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (is_web_address(address) && webkit_navigation_action_is_user_gesture(action)) {
+      open_in_system_browser(address.c_str());
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!is_local_page(address) && is_web_address(address) &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_is_user_gesture(action)) {
+    open_in_system_browser(address.c_str());
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Load events concern the top-level document alone: one that starts towards
+// another address is stopped before anything of it is shown.
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+  const auto& impl = *static_cast<Window::Impl*>(data);
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+  const char* address = webkit_web_view_get_uri(webview);
+  if (address != nullptr && !may_show(impl, address)) webkit_web_view_stop_loading(webview);
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<Window::Impl*>(data)->config.closable ? FALSE : TRUE;
 }
@@ -51,10 +127,16 @@ void on_destroy(GtkWidget*, gpointer data) {
   impl.app.on_window_destroyed(label);
 }
 
-void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
+// `world` empty: the page's own script world.
+void add_user_script(WebKitUserContentManager* manager, const std::string& source,
+                     WebKitUserContentInjectedFrames frames, const std::string& world = {}) {
   WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      world.empty()
+          ? webkit_user_script_new(source.c_str(), frames,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source.c_str(), frames,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                             world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -121,13 +203,22 @@ void on_async_script_done(GObject* source, GAsyncResult* result, gpointer data) 
 Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& config) {
   auto impl = std::make_unique<Window::Impl>(app, config);
   impl->content_manager.reset(webkit_user_content_manager_new());
-  add_user_script(impl->content_manager.get(), bridge_script(config.label));
+  // Every frame gets the bridge, so a call from a frame is answered (and
+  // refused) rather than left hanging; only the top-level document's count.
+  add_user_script(impl->content_manager.get(), bridge_script(config.label),
+                  WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  const std::string bridge_world(kBridgeWorld);
+  add_user_script(impl->content_manager.get(), bridge_relay_script(),
+                  WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
   if (!app.plugin_page_scripts.empty()) {
-    add_user_script(impl->content_manager.get(), app.plugin_page_scripts);
+    add_user_script(impl->content_manager.get(), app.plugin_page_scripts,
+                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   }
   const std::string handler_name(kMessageHandlerName);
+  // In the bridge's own world: no script of the page or of a frame in it
+  // can reach the handler; only the relays can.
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          impl->content_manager.get(), handler_name.c_str(), nullptr)) {
+          impl->content_manager.get(), handler_name.c_str(), bridge_world.c_str())) {
     return make_error("cannot register the page bridge for window " + config.label);
   }
   impl->message_handler = g_signal_connect(
@@ -161,7 +252,10 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   impl->destroy_handler =
       g_signal_connect(impl->window, "destroy", G_CALLBACK(on_destroy), impl.get());
 
-  webkit_web_view_load_uri(impl->webview, page_address(config.url).c_str());
+  g_signal_connect(impl->webview, "decide-policy", G_CALLBACK(on_decide_policy), impl.get());
+  g_signal_connect(impl->webview, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  impl->initial_address = page_address(config.url);
+  webkit_web_view_load_uri(impl->webview, impl->initial_address.c_str());
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
   if (config.visible) {

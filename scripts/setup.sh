@@ -10,8 +10,10 @@ apt_packages=(
   # the shell's libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev
   libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libnotify-dev libx11-dev
+  # the page's sound inside the window (WebKitGTK plays through GStreamer)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
   # browser and desktop tests
-  chromium xvfb xauth xdotool imagemagick openbox dbus dbus-x11 openssl
+  chromium xvfb xauth xdotool x11-utils imagemagick openbox dbus dbus-x11 openssl
   # what the page draws with
   fonts-inter fonts-noto-color-emoji
 )

@@ -5,10 +5,6 @@
 #include "shell/backend_process.h"
 #include "shell/backend_record.h"
 
-#ifndef NIRAL_SHELL_SOURCE_DIR
-#error "NIRAL_SHELL_SOURCE_DIR must name the shell's source folder"
-#endif
-
 namespace niral::shell {
 namespace {
 
@@ -24,7 +20,11 @@ BackendSearch backend_search(const platform::App& app) {
       .resource_dir = unless_empty(app.resource_dir()),
       .app_data_dir = unless_empty(app.app_data_dir()),
       .server_dir_override = server_dir_override_from(std::getenv("CALVORNA_SERVER_DIR")),
-      .source_dir = NIRAL_SHELL_SOURCE_DIR,
+#ifdef NIRAL_SHELL_SOURCE_DIR
+      .source_dir = std::filesystem::path(NIRAL_SHELL_SOURCE_DIR),
+#else
+      .source_dir = std::nullopt,
+#endif
   };
 }
 

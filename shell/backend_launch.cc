@@ -1,5 +1,8 @@
 #include "shell/backend_launch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/utf8.h"
 #include "shell/verbatim_prefix.h"
 
@@ -37,14 +40,24 @@ std::optional<BackendLaunch> packaged_launch(const BackendSearch& search,
 
 std::optional<BackendLaunch> development_launch(const BackendSearch& search,
                                                 const FileExists& file_exists,
+                                                const IsTrusted& is_trusted,
                                                 std::vector<LogRecord>& log) {
+  if (!search.server_dir_override && !search.source_dir) return std::nullopt;
   const fs::path server_dir = search.server_dir_override
                                   ? fs::path(*search.server_dir_override)
-                                  : search.source_dir / ".." / ".." / "server";
+                                  : *search.source_dir / ".." / ".." / "server";
   const fs::path script = server_dir / "src" / "index.ts";
   if (!file_exists(script)) {
     log.push_back(warning("no encuentro el backend en " + script.string()));
     return std::nullopt;
+  }
+  // Another user who may change these files would run code as this user.
+  for (const fs::path& part : {server_dir, server_dir / "src", script}) {
+    if (!is_trusted(part)) {
+      log.push_back(warning("no uso el backend de " + server_dir.string() + ": " + part.string() +
+                            " no es del usuario o otros pueden escribir en él"));
+      return std::nullopt;
+    }
   }
   return BackendLaunch{
       .program = "node",
@@ -60,12 +73,18 @@ std::string_view variable_name(std::string_view entry) { return entry.substr(0, 
 }  // namespace
 
 BackendPlan plan_backend(bool port_answered, const BackendSearch& search,
-                         const FileExists& file_exists) {
+                         const FileExists& file_exists, const IsTrusted& is_trusted) {
   BackendPlan plan;
   if (port_answered) return plan;
   plan.launch = packaged_launch(search, file_exists, plan.log);
-  if (!plan.launch) plan.launch = development_launch(search, file_exists, plan.log);
+  if (!plan.launch) plan.launch = development_launch(search, file_exists, is_trusted, plan.log);
   return plan;
+}
+
+bool owned_and_not_writable_by_others(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::optional<std::string> server_dir_override_from(const char* value) {

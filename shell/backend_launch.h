@@ -48,7 +48,9 @@ struct BackendSearch {
   std::optional<std::filesystem::path> resource_dir;  // the executable's folder
   std::optional<std::filesystem::path> app_data_dir;  // nothing when it cannot be resolved
   std::optional<std::string> server_dir_override;     // CALVORNA_SERVER_DIR, when usable
-  std::filesystem::path source_dir;                   // compiled in
+  // Compiled into development builds only; a release build carries no
+  // path of the machine it was built on.
+  std::optional<std::filesystem::path> source_dir;
 };
 
 struct BackendPlan {
@@ -57,11 +59,20 @@ struct BackendPlan {
 };
 
 using FileExists = std::function<bool(const std::filesystem::path&)>;
+// True for a file or folder that belongs to the user and that nobody else
+// may write to: only such a development tree is run.
+using IsTrusted = std::function<bool(const std::filesystem::path&)>;
 
 // Decides whether and how to start the backend. `port_answered` is the result
 // of the start-up probe: whatever answers there is taken to be the backend.
+// A development tree is used only when its folder, its "src" folder and its
+// entry script are all trusted.
 BackendPlan plan_backend(bool port_answered, const BackendSearch& search,
-                         const FileExists& file_exists);
+                         const FileExists& file_exists, const IsTrusted& is_trusted);
+
+// The POSIX form of IsTrusted: owned by the effective user, no write
+// permission for the group or others. Symbolic links are followed.
+bool owned_and_not_writable_by_others(const std::filesystem::path& path);
 
 // CALVORNA_SERVER_DIR is used only when it is set and is valid UTF-8 text.
 std::optional<std::string> server_dir_override_from(const char* value);

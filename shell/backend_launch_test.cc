@@ -1,6 +1,7 @@
 #include "shell/backend_launch.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <set>
 
@@ -25,18 +26,22 @@ const std::string kPackagedScript = "/opt/niral/server/src/index.mjs";
 const std::string kPackagedNode = std::string("/opt/niral/server/") + kNodeExecutable;
 const std::string kDevScript = "/build/niral/shell/../../server/src/index.ts";
 
+const IsTrusted trust_all = [](const fs::path&) { return true; };
+
 LogRecord warning(std::string message) {
   return LogRecord{LogLevel::kWarning, "app_lib", std::move(message)};
 }
 
 TEST(PlanBackend, SomethingOnThePortMeansNoLaunchAndNoLog) {
-  const auto plan = plan_backend(true, packaged_search(), files({kPackagedScript, kPackagedNode}));
+  const auto plan =
+      plan_backend(true, packaged_search(), files({kPackagedScript, kPackagedNode}), trust_all);
   EXPECT_FALSE(plan.launch);
   EXPECT_TRUE(plan.log.empty());
 }
 
 TEST(PlanBackend, CompletePackagedLayoutRunsItsOwnNodeWithDataAndClaudePaths) {
-  const auto plan = plan_backend(false, packaged_search(), files({kPackagedScript, kPackagedNode}));
+  const auto plan =
+      plan_backend(false, packaged_search(), files({kPackagedScript, kPackagedNode}), trust_all);
   ASSERT_TRUE(plan.launch);
   EXPECT_TRUE(plan.log.empty());
   const BackendLaunch expected{
@@ -57,7 +62,8 @@ TEST(PlanBackend, VerbatimFoldersAreStrippedBeforeUse) {
   search.app_data_dir = fs::path(R"(\\?\C:/data)");
   const auto plan = plan_backend(
       false, search,
-      files({"C:/niral/server/src/index.mjs", std::string("C:/niral/server/") + kNodeExecutable}));
+      files({"C:/niral/server/src/index.mjs", std::string("C:/niral/server/") + kNodeExecutable}),
+      trust_all);
   ASSERT_TRUE(plan.launch);
   EXPECT_EQ(plan.launch->cwd, fs::path("C:/niral/server"));
   EXPECT_EQ(plan.launch->data_dir, fs::path("C:/data"));
@@ -88,7 +94,7 @@ TEST(PlanBackend, IncompletePackagedLayoutFallsBackToTheDevelopmentTree) {
        {}},
   };
   for (const auto& c : cases) {
-    const auto plan = plan_backend(false, c.search, files(c.present));
+    const auto plan = plan_backend(false, c.search, files(c.present), trust_all);
     ASSERT_TRUE(plan.launch) << c.name;
     EXPECT_EQ(plan.log, c.log) << c.name;
     const BackendLaunch expected{
@@ -106,7 +112,7 @@ TEST(PlanBackend, ServerDirOverrideIsUsedUnchanged) {
   BackendSearch search = packaged_search();
   search.resource_dir.reset();
   search.server_dir_override = "/srv/backend/";
-  const auto plan = plan_backend(false, search, files({"/srv/backend/src/index.ts"}));
+  const auto plan = plan_backend(false, search, files({"/srv/backend/src/index.ts"}), trust_all);
   ASSERT_TRUE(plan.launch);
   EXPECT_EQ(plan.launch->script, fs::path("/srv/backend/src/index.ts"));
   EXPECT_EQ(plan.launch->cwd, fs::path("/srv/backend/"));
@@ -117,12 +123,54 @@ TEST(PlanBackend, MissingDevelopmentScriptMeansNoBackendAndNamesTheFile) {
   BackendSearch search = packaged_search();
   search.server_dir_override = "/srv/empty";
   // The packaged layout is incomplete too: both warnings, in the order they happen.
-  const auto plan = plan_backend(false, search, files({kPackagedScript}));
+  const auto plan = plan_backend(false, search, files({kPackagedScript}), trust_all);
   EXPECT_FALSE(plan.launch);
   EXPECT_EQ(plan.log, (std::vector<LogRecord>{
                           warning("no está el backend empaquetado en /opt/niral/server"),
                           warning("no encuentro el backend en /srv/empty/src/index.ts"),
                       }));
+}
+
+TEST(PlanBackend, ADevelopmentTreeOthersMayChangeIsNotRun) {
+  BackendSearch search = packaged_search();
+  search.resource_dir.reset();
+  search.server_dir_override = "/srv/backend";
+  const std::string script = "/srv/backend/src/index.ts";
+  for (const std::string& untrusted :
+       std::vector<std::string>{"/srv/backend", "/srv/backend/src", script}) {
+    const auto plan = plan_backend(false, search, files({script}),
+                                   [&](const fs::path& p) { return p.string() != untrusted; });
+    EXPECT_FALSE(plan.launch) << untrusted;
+    EXPECT_EQ(plan.log,
+              (std::vector<LogRecord>{warning("no uso el backend de /srv/backend: " + untrusted +
+                                              " no es del usuario o otros pueden escribir en él")}))
+        << untrusted;
+  }
+}
+
+TEST(PlanBackend, ABuildWithoutASourceFolderLooksOnlyWhereItIsTold) {
+  BackendSearch search = packaged_search();
+  search.source_dir.reset();
+  const auto plan = plan_backend(false, search, files({kDevScript}), trust_all);
+  EXPECT_FALSE(plan.launch);
+  EXPECT_EQ(
+      plan.log,
+      (std::vector<LogRecord>{warning("no está el backend empaquetado en /opt/niral/server")}));
+}
+
+TEST(OwnedAndNotWritableByOthers, JudgesTheModeBits) {
+  char pattern[] = "/tmp/niral-trust-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(owned_and_not_writable_by_others(folder));
+  fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_FALSE(owned_and_not_writable_by_others(folder));
+  fs::permissions(folder, fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(folder, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_FALSE(owned_and_not_writable_by_others(folder));
+  EXPECT_FALSE(owned_and_not_writable_by_others(folder / "missing"));
+  fs::remove_all(folder);
 }
 
 TEST(ServerDirOverride, OnlySetAndValidUtf8TextCounts) {

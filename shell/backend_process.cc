@@ -45,7 +45,7 @@ std::optional<BackendChild> launch_backend(const BackendSearch& search,
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
   };
-  BackendPlan plan = plan_backend(answered, search, file_exists);
+  BackendPlan plan = plan_backend(answered, search, file_exists, owned_and_not_writable_by_others);
   for (const auto& record : plan.log) log(record);
   if (!plan.launch) return std::nullopt;
 

@@ -1,6 +1,7 @@
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./frame/App";
+import { CompactView } from "./frame/CompactView";
 import { chooseView, readSwitches } from "./frame/switches";
 import { LooksGallery } from "./scene/LooksGallery";
 import "./style.css";
@@ -13,8 +14,7 @@ function pageView(): ReactNode {
     case "looks":
       return <LooksGallery />;
     case "compact":
-      // The compact window's own view comes with its own work; until then the page stays empty.
-      return null;
+      return <CompactView forceSimulator={switches.sim} />;
     case "app":
       return <App forceSimulator={switches.sim} />;
   }

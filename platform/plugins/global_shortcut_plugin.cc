@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/app.h"
@@ -52,6 +53,12 @@ void GlobalShortcutPlugin::on_pressed(const char*, void* data) {
   registration->channel.send({{"shortcut", registration->text}, {"id", 0}, {"state", "Pressed"}});
 }
 
+bool GlobalShortcutPlugin::left_behind(const Registration& registration,
+                                       const platform::CommandCall& call) {
+  return registration.channel.window_label() == call.window_label &&
+         registration.channel.page() != call.page;
+}
+
 void GlobalShortcutPlugin::unbind(const std::string& keystring) {
   keybinder_unbind(keystring.c_str(), &on_pressed);
   registrations_.erase(keystring);
@@ -73,11 +80,24 @@ platform::CommandResult GlobalShortcutPlugin::register_shortcuts(
     auto accelerator = parse_accelerator(text);
     if (!accelerator) return accelerator.error();
     const std::string keystring = accelerator->to_keybinder();
-    if (registrations_.contains(keystring)) {
+    const auto found = registrations_.find(keystring);
+    if (found != registrations_.end() && !left_behind(*found->second, call)) {
       return platform::make_error("the shortcut " + text + " is already registered");
     }
     wanted.emplace_back(keystring, text);
   }
+  // The grab stays; only the handler changes to the new page's.
+  std::vector<std::string> replaced;
+  for (const auto& [keystring, text] : wanted) {
+    if (const auto found = registrations_.find(keystring); found != registrations_.end()) {
+      found->second->text = text;
+      found->second->channel = *handler;
+      replaced.push_back(keystring);
+    }
+  }
+  std::erase_if(wanted, [&](const auto& entry) {
+    return std::find(replaced.begin(), replaced.end(), entry.first) != replaced.end();
+  });
   std::vector<std::string> bound;
   for (const auto& [keystring, text] : wanted) {
     auto registration = std::make_unique<Registration>(Registration{text, *handler});
@@ -109,7 +129,8 @@ platform::CommandResult GlobalShortcutPlugin::is_registered(const platform::Comm
   if (!text) return text.error();
   auto accelerator = parse_accelerator(*text);
   if (!accelerator) return accelerator.error();
-  return nlohmann::json(registrations_.contains(accelerator->to_keybinder()));
+  const auto found = registrations_.find(accelerator->to_keybinder());
+  return nlohmann::json(found != registrations_.end() && !left_behind(*found->second, call));
 }
 
 std::vector<platform::Command> GlobalShortcutPlugin::commands() {

@@ -103,17 +103,20 @@ platform::Result<std::string> fetch_text(const std::string& url, const HttpsOpti
 
 platform::Result<void> download_file(const std::string& url, const HttpsOptions& options,
                                      const std::filesystem::path& destination,
-                                     const DownloadProgress& progress) {
+                                     const DownloadProgress& progress, uint64_t max_bytes) {
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(destination.c_str(), "wb"));
   if (!file) return platform::make_error("cannot write " + destination.string());
   bool announced = false;
   bool write_failed = false;
+  bool too_large = false;
+  uint64_t written = 0;
   CURL* curl = nullptr;
   const auto announce = [&] {
     if (announced) return;
     announced = true;
     curl_off_t length = -1;
     if (curl) curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0 && static_cast<uint64_t>(length) > max_bytes) too_large = true;
     if (progress.started) {
       progress.started(length >= 0 ? std::optional<uint64_t>(length) : std::nullopt);
     }
@@ -122,6 +125,11 @@ platform::Result<void> download_file(const std::string& url, const HttpsOptions&
       url, options,
       [&](const char* data, size_t size) {
         announce();
+        if (too_large || written + size > max_bytes) {
+          too_large = true;
+          return false;
+        }
+        written += size;
         if (std::fwrite(data, 1, size, file.get()) != size) {
           write_failed = true;
           return false;
@@ -129,7 +137,13 @@ platform::Result<void> download_file(const std::string& url, const HttpsOptions&
         if (progress.chunk) progress.chunk(size);
         return true;
       },
-      &curl, [&] { return write_failed ? "cannot write " + destination.string() : std::string(); },
+      &curl,
+      [&] {
+        if (too_large) {
+          return url + " is larger than " + std::to_string(max_bytes) + " bytes";
+        }
+        return write_failed ? "cannot write " + destination.string() : std::string();
+      },
       announce);
   if (!result) return result;
   if (std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {

@@ -30,9 +30,12 @@ struct DownloadProgress {
   std::function<void(size_t chunk_length)> chunk;
 };
 
-// Writes the body of `url` to `destination` (created or truncated).
+// Writes the body of `url` to `destination` (created or truncated). A body
+// announced or grown larger than `max_bytes` is refused, and nothing more of
+// it is written.
 platform::Result<void> download_file(const std::string& url, const HttpsOptions& options,
                                      const std::filesystem::path& destination,
-                                     const DownloadProgress& progress);
+                                     const DownloadProgress& progress,
+                                     uint64_t max_bytes = UINT64_MAX);
 
 }  // namespace niral::plugins

@@ -131,6 +131,23 @@ TEST_F(HttpsClientTest, DownloadsToAFileReportingLengthAndEveryPiece) {
   }
 }
 
+TEST_F(HttpsClientTest, ADownloadLargerThanItsLimitIsCutOffAndRefused) {
+  // Announced too large (refused before any piece is written), and streamed
+  // without a length until it grows past the limit.
+  for (const char* path : {"/update.tar.gz", "/chunked/update.tar.gz"}) {
+    const fs::path destination = *root_ / "download";
+    size_t received = 0;
+    const auto result = download_file(
+        server_->url(path), trusting_test_ca(), destination,
+        DownloadProgress{.started = {}, .chunk = [&](size_t length) { received += length; }},
+        100'000);
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error().message, server_->url(path) + " is larger than 100000 bytes");
+    EXPECT_LE(received, 100'000u) << path;
+    EXPECT_LE(fs::file_size(destination), 100'000u) << path;
+  }
+}
+
 TEST_F(HttpsClientTest, AFailedDownloadIsAnError) {
   const auto result = download_file(rogue_->url("/update.tar.gz"), trusting_test_ca(),
                                     *root_ / "refused", DownloadProgress{});

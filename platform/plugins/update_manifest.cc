@@ -72,8 +72,23 @@ platform::Result<UpdateManifest> parse_update_manifest(std::string_view text,
     return manifest_error("\"signature\" must be non-empty text");
   }
   manifest.signature = signature->get<std::string>();
+  if (const auto size = entry->find("size"); size != entry->end() && !size->is_null()) {
+    if (!size->is_number_unsigned())
+      return manifest_error("\"size\" must be a whole number of bytes");
+    manifest.size = size->get<uint64_t>();
+  }
   manifest.raw = std::move(json);
   return manifest;
+}
+
+platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest) {
+  if (!manifest.size) return kUpdateSizeLimit;
+  if (*manifest.size > kUpdateSizeLimit) {
+    return platform::make_error("the update is too large: " + std::to_string(*manifest.size) +
+                                " bytes, at most " + std::to_string(kUpdateSizeLimit) +
+                                " are accepted");
+  }
+  return *manifest.size;
 }
 
 nlohmann::json pending_update_json(const UpdateManifest& manifest, std::string_view current,

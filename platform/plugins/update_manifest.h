@@ -2,11 +2,14 @@
 //
 //   { "version": "0.3.0", "notes": "…", "pub_date": "2025-06-01T12:00:00Z",
 //     "platforms": { "linux-x86_64": { "url": "https://…/niral-0.3.0-linux-x86_64.tar.gz",
-//                                      "signature": "<base64 of the minisign .sig file>" } } }
+//                                      "signature": "<base64 of the minisign .sig file>",
+//                                      "size": 48123456 } } }
 //
-// "notes" and "pub_date" may be left out; every other field is required.
+// "notes", "pub_date" and "size" (the artifact's bytes) may be left out;
+// every other field is required.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,10 +25,19 @@ struct UpdateManifest {
   std::string version_text;  // as the manifest writes it
   std::string notes;         // empty when absent
   std::optional<std::string> pub_date;
-  std::string url;        // the artifact for this platform, always https
-  std::string signature;  // base64 of the signature file of that artifact
-  nlohmann::json raw;     // the whole manifest, handed to the page as it came
+  std::string url;               // the artifact for this platform, always https
+  std::string signature;         // base64 of the signature file of that artifact
+  std::optional<uint64_t> size;  // the artifact's bytes, when the manifest says
+  nlohmann::json raw;            // the whole manifest, handed to the page as it came
 };
+
+// No update artifact may be larger: a bigger one is refused before its
+// download starts, and a download that grows past it is cut off.
+inline constexpr uint64_t kUpdateSizeLimit = uint64_t{512} * 1024 * 1024;
+
+// How many bytes the download of `manifest`'s artifact may take, or an error
+// when the manifest itself says the artifact is larger than the limit.
+platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest);
 
 // The manifest's key for this build: "linux-x86_64", "linux-aarch64", …
 std::string_view update_target();

@@ -69,12 +69,42 @@ TEST(UpdateManifest, RefusesMalformedManifestsWithTheReason) {
       {R"({"version":"0.3.0","platforms":{"t":{"url":"https://x/y"}}})", "\"signature\""},
       {R"({"version":"0.3.0","platforms":{"t":{"url":"https://x/y","signature":""}}})",
        "\"signature\""},
+      {R"({"version":"0.3.0","platforms":{"t":{"url":"https://x/y","signature":"s","size":-1}}})",
+       "\"size\" must be a whole number"},
+      {R"({"version":"0.3.0","platforms":{"t":{"url":"https://x/y","signature":"s","size":"9"}}})",
+       "\"size\" must be a whole number"},
   };
   for (const auto& c : cases) {
     const auto manifest = parse_update_manifest(c.text, "t");
     ASSERT_FALSE(manifest) << "accepted " << c.text;
     EXPECT_NE(manifest.error().message.find(c.reason), std::string::npos)
         << c.text << " gave: " << manifest.error().message;
+  }
+}
+
+TEST(UpdateManifest, AnArtifactLargerThan512MiBIsRefusedBeforeItsDownload) {
+  struct Case {
+    const char* size;  // the manifest's "size", or nothing
+    std::optional<uint64_t> limit;
+  };
+  const Case cases[] = {
+      {nullptr, kUpdateSizeLimit}, {"48123456", 48'123'456},         {"536870912", 536'870'912},
+      {"536870913", std::nullopt}, {"99999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string entry = R"("url":"https://x/y","signature":"s")";
+    if (c.size != nullptr) entry += std::string(",\"size\":") + c.size;
+    const auto manifest =
+        parse_update_manifest(R"({"version":"0.3.0","platforms":{"t":{)" + entry + "}}}", "t");
+    ASSERT_TRUE(manifest) << manifest.error().message;
+    const auto limit = update_download_limit(*manifest);
+    ASSERT_EQ(limit.ok(), c.limit.has_value()) << (c.size ? c.size : "no size");
+    if (limit) {
+      EXPECT_EQ(*limit, *c.limit);
+    } else {
+      EXPECT_EQ(limit.error().message, std::string("the update is too large: ") + c.size +
+                                           " bytes, at most 536870912 are accepted");
+    }
   }
 }
 

@@ -47,11 +47,6 @@ platform::Result<long> rid_arg(const platform::CommandCall& call) {
   return found->get<long>();
 }
 
-fs::path executable_path() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error);
-}
-
 }  // namespace
 
 UpdaterPlugin::UpdaterPlugin(UpdaterOptions options) : options_(std::move(options)) {
@@ -144,6 +139,9 @@ platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::Comm
   if (!channel) return channel.error();
   auto signature = parse_manifest_signature(manifest.signature);
   if (!signature) return signature.error();
+  // Refused before anything is fetched when the manifest says it is too big.
+  auto limit = update_download_limit(manifest);
+  if (!limit) return limit.error();
 
   const fs::path folder = call.app.app_data_dir() / "updates";
   std::error_code error;
@@ -170,7 +168,8 @@ platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::Comm
               [&](size_t length) {
                 channel->send({{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
               },
-      });
+      },
+      *limit);
   if (!downloaded) {
     discard();
     return downloaded.error();
@@ -184,7 +183,9 @@ platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::Comm
 }
 
 platform::Result<void> UpdaterPlugin::install_archive(platform::App& app, const fs::path& archive) {
-  const fs::path executable = executable_path();
+  // Where the program started from: after an earlier update in this run
+  // the kernel's own link names the old, moved or deleted file.
+  const fs::path executable = app.executable();
   if (executable.empty()) return platform::make_error("cannot find the program's own path");
   const fs::path install_dir = executable.parent_path();
   auto staging = unpack_update(archive, install_dir, executable.filename().string());

@@ -2,13 +2,19 @@
 // checks what the page's bridge calls got back, window by window.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -21,11 +27,13 @@ struct ProbeRun {
 };
 
 // Runs the probe with HOME and the XDG folders inside `home`.
-ProbeRun run_probe(const fs::path& home, const std::string& arguments) {
+ProbeRun run_probe(const fs::path& home, const std::string& arguments,
+                   const std::string& program = NIRAL_DESKTOP_PROBE,
+                   const std::string& extra_environment = "") {
   const std::string command =
       "env HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / "data").string() +
       "' XDG_CONFIG_HOME='" + (home / "config").string() + "' XDG_CACHE_HOME='" +
-      (home / "cache").string() + "' '" NIRAL_DESKTOP_PROBE "' " + arguments;
+      (home / "cache").string() + "' " + extra_environment + " '" + program + "' " + arguments;
   ProbeRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -213,6 +221,133 @@ TEST_F(DesktopTest, RestartStartsTheProgramAgainWithItsArguments) {
   EXPECT_EQ(run.report["arguments"], json::array({"restart", "uno", "dos tres"}));
   EXPECT_EQ(run.report["events"], json::array({"Ready", "Exit"}));
   EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(DesktopTest, RestartFindsTheProgramItStartedFromAfterAnUpdateReplacedTheFile) {
+  const fs::path program = home_ / "instalacion" / "niral";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(NIRAL_DESKTOP_PROBE, program);
+  const auto run = run_probe(home_, "restart", program.string(), "NIRAL_PROBE_REPLACE_SELF=1");
+  ASSERT_TRUE(run.report.is_object()) << "the restarted program printed no report";
+  EXPECT_EQ(run.report["run"], 2) << "the program at the same path started again";
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+// A page of another origin on a free loopback port: "/marco" is a document
+// that calls the bridge from inside a frame, like the probe's other frames.
+class OutsideServer {
+ public:
+  explicit OutsideServer(const fs::path& folder) {
+    const fs::path port_file = folder / "outside-port";
+    const std::string script =
+        "const page = process.env.PAGE;"
+        "const server = require('http').createServer((request, response) => {"
+        "  response.setHeader('content-type', 'text/html');"
+        "  response.end(request.url === '/marco' ? page : '<p>fuera</p>');"
+        "});"
+        "server.listen(0, '127.0.0.1', () => require('fs').writeFileSync(process.argv[1],"
+        "  String(server.address().port)));";
+    const std::string page =
+        "<!doctype html><script>(async () => { const results = [];"
+        "for (const [command, args] of [['plugin:autostart|enable', {}],"
+        " ['plugin:window|set_always_on_top', {label: 'main', value: true}]]) {"
+        " if (!window.niralShell) { results.push({command, ok: false, error: 'no niralShell'});"
+        " continue; }"
+        " try { const value = await window.niralShell.invoke(command, args);"
+        " results.push({command, ok: true, value: value ?? null}); }"
+        " catch (error) { results.push({command, ok: false, error: String(error)}); } }"
+        "parent.postMessage({frame: 'foreign', handler: typeof window.webkit, results}, '*');"
+        "})();</script>";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("PAGE", page.c_str(), 1);
+      execlp("node", "node", "-e", script.c_str(), port_file.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && port_.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::ifstream in(port_file);
+      std::getline(in, port_);
+    }
+  }
+  ~OutsideServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string url() const { return port_.empty() ? "" : "http://127.0.0.1:" + port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string port_;
+};
+
+// A stand-in for the system browser: the desktop's default handler of web
+// addresses, which notes each address it is asked to open.
+fs::path install_stand_in_browser(const fs::path& home) {
+  const fs::path launched = home / "browser-launched";
+  const fs::path program = home / "bin" / "navegador";
+  fs::create_directories(program.parent_path());
+  std::ofstream(program) << "#!/bin/sh\necho \"$1\" >> '" << launched.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directories(home / "data" / "applications");
+  std::ofstream(home / "data" / "applications" / "navegador.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Navegador\nExec=" << program.string()
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+  fs::create_directories(home / "config");
+  std::ofstream(home / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=navegador.desktop\n"
+         "x-scheme-handler/https=navegador.desktop\n";
+  return launched;
+}
+
+TEST_F(DesktopTest, FramesInsideMainAreRefusedAndMainNeverLeavesTheApplication) {
+  OutsideServer outside(home_);
+  ASSERT_FALSE(outside.url().empty()) << "the page of another origin did not start";
+  const fs::path launched = install_stand_in_browser(home_);
+
+  const auto run = run_probe(home_, "frames " + outside.url());
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  const json& frames = run.report["bridge"]["frames"];
+  for (const char* frame : {"srcdoc", "data", "foreign"}) {
+    ASSERT_TRUE(frames.contains(frame)) << frame << " never reported: " << frames;
+    EXPECT_EQ(frames[frame]["handler"], "undefined")
+        << frame << ": a frame's scripts cannot reach the shell's message handler";
+    expect_outcomes(
+        frames[frame]["results"],
+        {{"plugin:autostart|enable", not_allowed("plugin:autostart|enable")},
+         {"plugin:window|set_always_on_top", not_allowed("plugin:window|set_always_on_top")}},
+        std::string("frame ") + frame);
+  }
+  EXPECT_FALSE(fs::exists(home_ / "config" / "autostart")) << "start at login was switched on";
+  EXPECT_EQ(run.report["mainOnTop"], false);
+  EXPECT_EQ(run.report["bridge"]["top"], ok(false)) << "the top-level document itself may call";
+  EXPECT_EQ(run.report["bridge"]["windowOutside"],
+            refused("plugin:webview|create_webview_window: a window may only show the "
+                    "application's pages, not " +
+                    outside.url() + "/ventana"));
+
+  // A followed link opened in the browser; the script's navigation and the
+  // new window went nowhere; "main" still shows the application.
+  EXPECT_EQ(run.report["mainAddress"], "niral://localhost/index.html");
+  EXPECT_EQ(run.report["windows"], json::array({"main"}));
+  std::ifstream opened(launched);
+  std::stringstream addresses;
+  addresses << opened.rdbuf();
+  EXPECT_EQ(addresses.str(), outside.url() + "/enlace\n");
+}
+
+TEST_F(DesktopTest, AfterAReloadTheShortcutReachesTheNewPagesHandlerExactlyOnce) {
+  const auto run = run_probe(home_, "shortcut-reload");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  EXPECT_EQ(run.report["registeredBefore"], true);
+  EXPECT_EQ(run.report["registeredAfterReload"], false)
+      << "the old page's registration does not count for the reloaded page";
+  EXPECT_EQ(run.report["presses"], json::parse(R"([["new", "Pressed"]])"))
+      << "one press, one call of the new page's handler, none of another function";
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 //   niral_desktop_probe plugins            a test plugin: worker commands, channels, events
 //   niral_desktop_probe close-window       the user closes the only window
 //   niral_desktop_probe restart [args…]    restarts once; the second run reports its arguments
+//   niral_desktop_probe frames URL         frames inside "main" call the bridge; links and
+//                                          navigations towards URL (another origin)
+//   niral_desktop_probe shortcut-reload    the global shortcut across a reload of "main"
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +28,8 @@
 
 #include "config/application_context.h"
 #include "platform/app.h"
+#include "platform/plugins/autostart_plugin.h"
+#include "platform/plugins/global_shortcut_plugin.h"
 #include "platform/window.h"
 #include "probe_script.h"
 #include "tests/support/glib_every.h"
@@ -45,22 +51,27 @@ class Probe {
 
   // Waits until the window's page has loaded and its bridge object exists.
   void when_ready(const std::string& label, std::function<void()> then) {
+    when_ready(label, label, std::move(then));
+  }
+  // The same, once per `key` (a window reloaded is waited for under a new key).
+  void when_ready(const std::string& label, const std::string& key, std::function<void()> then) {
     step("waiting for window " + label);
     auto checking = std::make_shared<bool>(false);
-    every(100, [this, label, then, checking] {
+    every(100, [this, label, key, then, checking] {
       Window* window = app_.window(label);
       if (*checking || window == nullptr || window->is_loading()) return true;
       *checking = true;
       window->evaluate_async(
-          "return document.readyState === 'complete' && typeof window.niralShell === 'object';",
-          [this, label, then, checking](niral::platform::Result<json> ready) {
+          "return document.readyState === 'complete' && typeof window.niralShell === 'object'"
+          " && window.__presses === undefined;",
+          [this, key, then, checking](niral::platform::Result<json> ready) {
             *checking = false;
-            if (ready.ok() && *ready == true && !done_.contains(label)) {
-              done_.insert(label);
+            if (ready.ok() && *ready == true && !done_.contains(key)) {
+              done_.insert(key);
               then();
             }
           });
-      return !done_.contains(label);
+      return !done_.contains(key);
     });
   }
 
@@ -310,6 +321,147 @@ void run_plugins(Probe& probe, json& report) {
   });
 }
 
+// Each frame asks for what only "main" may do, then tells the top document.
+std::string frame_document(const std::string& name) {
+  return "<!doctype html><script>(async () => {"
+         "const results = [];"
+         "for (const [command, args] of [['plugin:autostart|enable', {}],"
+         "    ['plugin:window|set_always_on_top', {label: 'main', value: true}]]) {"
+         "  if (!window.niralShell) { results.push({command, ok: false, error: 'no niralShell'}); "
+         "continue; }"
+         "  try { const value = await window.niralShell.invoke(command, args);"
+         "        results.push({command, ok: true, value: value ?? null}); }"
+         "  catch (error) { results.push({command, ok: false, error: String(error)}); }"
+         "}"
+         "parent.postMessage({frame: '" +
+         name +
+         "', handler: typeof window.webkit, results}, '*');"
+         "})();</script>";
+}
+
+void run_frames(App& app, Probe& probe, json& report, const std::string& outside) {
+  probe.when_ready("main", [&app, &probe, &report, outside] {
+    const std::string body = R"js(
+      const outside = )js" + json(outside).dump() +
+                             R"js(;
+      const frames = {};
+      const arrived = new Promise((resolve) => {
+        window.addEventListener("message", (event) => {
+          if (!event.data || typeof event.data.frame !== "string") return;
+          frames[event.data.frame] = { handler: event.data.handler, results: event.data.results };
+          if (Object.keys(frames).length === 3) resolve();
+        });
+      });
+      const add = (attributes) => {
+        const frame = document.createElement("iframe");
+        Object.assign(frame, attributes);
+        document.body.appendChild(frame);
+      };
+      add({ srcdoc: )js" + json(frame_document("srcdoc")).dump() +
+                             R"js( });
+      add({ src: "data:text/html," + encodeURIComponent()js" +
+                             json(frame_document("data")).dump() + R"js() });
+      add({ src: outside + "/marco" });
+      await Promise.race([arrived, new Promise((resolve) => setTimeout(resolve, 30000))]);
+
+      const outcome = async (promise) => {
+        try { return { ok: true, value: (await promise) ?? null }; }
+        catch (error) { return { ok: false, error: String(error) }; }
+      };
+      const top = await outcome(window.niralShell.invoke("plugin:autostart|is_enabled"));
+      const window_outside = await outcome(window.niralShell.invoke(
+          "plugin:webview|create_webview_window",
+          { options: { label: "ajena", url: outside + "/ventana", title: "Ajena" } }));
+      return { frames, top, windowOutside: window_outside };
+    )js";
+    probe.evaluate("main", body, [&app, &probe, &report, outside](json result) {
+      report["bridge"] = std::move(result);
+      report["mainOnTop"] = app.window("main")->is_always_on_top();
+      // Leaving the application three ways: a link the user follows, a script
+      // that sets the address, a page that asks for a new window.
+      probe.evaluate(
+          "main",
+          "const link = document.createElement('a');"
+          "link.href = " +
+              json(outside + "/enlace").dump() +
+              "; link.textContent = 'fuera'; document.body.appendChild(link); link.click();"
+              "return true;",
+          [&app, &probe, &report, outside](json) {
+            probe.evaluate("main",
+                           "setTimeout(() => { location.href = " + json(outside + "/guion").dump() +
+                               "; }, 0); window.open(" + json(outside + "/nueva").dump() +
+                               "); return true;",
+                           [&app, &probe, &report](json) {
+                             // Whatever was going to load has had its chance.
+                             auto waited = std::make_shared<int>(0);
+                             every(100, [&app, &probe, &report, waited] {
+                               if (++*waited < 40) return true;
+                               report["mainAddress"] = app.window("main")->page_uri();
+                               report["windows"] = app.window_labels();
+                               probe.finish();
+                               return false;
+                             });
+                           });
+          });
+    });
+  });
+}
+
+// Registers the global shortcut, reloads "main", and has the new page make
+// its own registration; the test presses the keys and reads the page's notes.
+void run_shortcut_reload(App& app, Probe& probe, json& report) {
+  probe.when_ready("main", [&app, &probe, &report] {
+    probe.evaluate(
+        "main",
+        "window.__presses = [];"
+        "await window.niralShell.invoke('plugin:global-shortcut|register',"
+        "  {shortcuts: ['CommandOrControl+Alt+E'], handler: (e) => window.__presses.push(['old', "
+        "e.state])});"
+        "return await window.niralShell.invoke('plugin:global-shortcut|is_registered',"
+        "  {shortcut: 'CommandOrControl+Alt+E'});",
+        [&app, &probe, &report](json registered) {
+          report["registeredBefore"] = std::move(registered);
+          probe.evaluate("main", "location.reload(); return true;", [&app, &probe, &report](json) {
+            // The reloaded page: a function of its own takes channel 1 before anything else.
+            probe.when_ready("main", "reloaded", [&app, &probe, &report] {
+              probe.evaluate(
+                  "main",
+                  "window.__presses = window.__presses ?? [];"
+                  "await window.niralShell.invoke('plugin:app|version',"
+                  "  {decoy: () => window.__presses.push(['decoy'])});"
+                  "const before = await window.niralShell.invoke("
+                  "  'plugin:global-shortcut|is_registered', {shortcut: 'CommandOrControl+Alt+E'});"
+                  "await window.niralShell.invoke('plugin:global-shortcut|register',"
+                  "  {shortcuts: ['CommandOrControl+Alt+E'],"
+                  "   handler: (e) => window.__presses.push(['new', e.state])});"
+                  "return before;",
+                  [&app, &probe, &report](json before) {
+                    report["registeredAfterReload"] = std::move(before);
+                    // The key goes through the X server, like a user's.
+                    g_spawn_command_line_async("xdotool key --delay 100 ctrl+alt+e", nullptr);
+                    auto waited = std::make_shared<int>(0);
+                    every(100, [&app, &probe, &report, waited] {
+                      Window* main = app.window("main");
+                      if (main == nullptr) return false;
+                      main->evaluate_async(
+                          "return window.__presses;",
+                          [&probe, &report, waited](niral::platform::Result<json> presses) {
+                            if (!presses) return;
+                            // Once one arrived, a little longer to see a second one come.
+                            if (!presses->empty() && *waited < 1000) *waited = 1000;
+                            report["presses"] = *presses;
+                          });
+                      if (++*waited < 1020 && *waited != 300) return true;
+                      probe.finish();
+                      return false;
+                    });
+                  });
+            });
+          });
+        });
+  });
+}
+
 const char* event_name(niral::platform::RunEvent event) {
   return event == niral::platform::RunEvent::Ready ? "Ready" : "Exit";
 }
@@ -336,7 +488,8 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string value = argc > 2 ? argv[2] : "";
   if (mode != "bridge" && mode != "remote-page" && mode != "storage-write" &&
-      mode != "storage-read" && mode != "plugins" && mode != "close-window" && mode != "restart") {
+      mode != "storage-read" && mode != "plugins" && mode != "close-window" && mode != "restart" &&
+      mode != "frames" && mode != "shortcut-reload") {
     std::cerr << "usage: niral_desktop_probe bridge|remote-page|storage-write V|storage-read\n";
     return 64;
   }
@@ -348,6 +501,10 @@ int main(int argc, char** argv) {
   if (mode == "plugins") {
     grant_probe_plugin(context.permissions);
     builder.plugin(std::make_unique<ProbePlugin>());
+  }
+  if (mode == "frames" || mode == "shortcut-reload") {
+    builder.plugin(std::make_unique<niral::plugins::GlobalShortcutPlugin>())
+        .plugin(std::make_unique<niral::plugins::AutostartPlugin>());
   }
   auto built = builder.build(std::move(context));
   if (!built) {
@@ -381,6 +538,12 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(marker.parent_path());
         std::ofstream(marker) << "1";
         report["run"] = 1;
+        // As an update does: a new file takes the program's place.
+        if (std::getenv("NIRAL_PROBE_REPLACE_SELF") != nullptr) {
+          const std::filesystem::path self = running.executable();
+          std::filesystem::copy_file(self, self.string() + ".nuevo");
+          std::filesystem::rename(self.string() + ".nuevo", self);
+        }
         running.restart();
       } else {
         report["run"] = 2;
@@ -399,6 +562,8 @@ int main(int argc, char** argv) {
     if (mode == "storage-read") run_storage(probe, report, "");
     if (mode == "plugins") run_plugins(probe, report);
     if (mode == "close-window") close_main_window_as_user(probe);
+    if (mode == "frames") run_frames(running, probe, report, value);
+    if (mode == "shortcut-reload") run_shortcut_reload(running, probe, report);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;

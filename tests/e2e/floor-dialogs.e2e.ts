@@ -118,7 +118,7 @@ describe("the floor menu and its logo", () => {
     expect(errors).toEqual([]);
   });
 
-  it("opens the floor's settings and the new-floor dialog over the floor view", async () => {
+  it("opens the floor's settings, and a new floor that asks once what its folder holds", async () => {
     backend = await startPageBackend(building);
     const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 }, fakeClock: true });
     await page.click('.camera-switch button:text-is("Piso")');
@@ -133,18 +133,37 @@ describe("the floor menu and its logo", () => {
     await saveScreenshot(page, "floor-settings");
     await page.keyboard.press("Escape");
 
+    // The page's clock stands still but for what the test runs, so only the preview's own delay counts.
+    const found = {
+      rootPath: "C:\\dev\\cafe-nandu",
+      floorName: "Café Ñandú",
+      instructions: ["CLAUDE.md"],
+      docs: [],
+      skills: [],
+      agents: [{ file: "a.md", name: "Ana", role: "developer", model: { provider: "anthropic", model: "sonnet" }, description: "" }],
+    };
+    backend.replyToQuery = (call) => (call.argument === found.rootPath ? { value: found } : "no-value");
     await page.click("text=Más ▾");
     await page.click("text=+ Nuevo piso");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Cliente nuevo");
-    await page.keyboard.type("Café Ñandú");
+    await page.clock.runFor(299);
+    expect(backend.queries).toEqual([]);
+    await page.clock.runFor(1);
+    await expect.poll(() => backend!.queries).toEqual([{ name: "importPreview", argument: "C:\\dev\\" }]);
+    await page.keyboard.type("Café Ñandú", { delay: 20 });
     expect(await page.inputValue('.field:has-text("Carpeta del piso") input')).toBe("C:\\dev\\cafe-nandu");
     await page.clock.runFor(400);
+    await page.waitForSelector(".project-found");
+    expect(backend.queries.map((q) => q.argument)).toEqual(["C:\\dev\\", "C:\\dev\\cafe-nandu"]);
+    expect(await page.textContent(".project-found")).toBe(
+      "Esta carpeta ya tiene un proyecto. Importar: 1 agentes (a la plantilla) · CLAUDE.md",
+    );
     await saveScreenshot(page, "new-floor");
     await page.keyboard.press("Enter");
-    await page.waitForSelector('[role="dialog"]', { state: "detached" });
+    await page.waitForSelector('[role="dialog"][aria-label="Plantilla del piso"]');
     expect(backend.commands.at(-1)).toEqual({
       name: "createFloor",
-      args: [{ name: "Café Ñandú", color: "#D85A30", rootPath: "C:\\dev\\cafe-nandu", importProject: false }],
+      args: [{ name: "Café Ñandú", color: "#D85A30", rootPath: "C:\\dev\\cafe-nandu", importProject: true }],
     });
   });
 });

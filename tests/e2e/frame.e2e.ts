@@ -169,9 +169,10 @@ describe("top bar layout", () => {
     expect(await page.isVisible(".approvals-button .wide-only")).toBe(wide);
     expect(await page.getAttribute(".brand", "title")).toBe(`NIRAL by Velkop · ${longName}`);
     // The quota chip is never cut: its whole text fits its box.
-    const quota = await page.$eval(".chip-quota", (chip) => ({ text: (chip as HTMLElement).innerText, cut: chip.scrollWidth > chip.clientWidth }));
+    const quota = await page.$eval(".chip-quota", (chip) => ({ text: chip.textContent, cut: chip.scrollWidth > chip.clientWidth }));
     expect(quota.cut).toBe(false);
-    expect(quota.text).toMatch(wide ? /^cuota 87% · vuelve / : /^cuota 87%$/);
+    expect(quota.text).toMatch(/^cuota 87% · vuelve /);
+    expect(await page.isVisible(".chip-quota .wide-only")).toBe(wide);
     if (wide) {
       const brand = await page.$eval(".brand", (element) => ({
         cut: element.scrollWidth > element.clientWidth,
@@ -206,7 +207,8 @@ describe("top bar layout", () => {
 describe("below 760 px with the agent panel open", () => {
   it("starts the panel under the wrapped bar and keeps the notice off the panel's controls", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openLinkedPage("/", { viewport: { width: 700, height: 800 } });
+    // A still clock: the simulator's 1.5 s cannot win on a busy machine, and the notice stays until clicked.
+    const { page } = await openLinkedPage("/", { viewport: { width: 700, height: 800 }, fakeClock: true });
     await page.click(".approvals-button");
     await page.waitForSelector(".agent-panel");
     await page.$eval(".agent-panel", (element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
@@ -248,7 +250,7 @@ describe("below 760 px with the agent panel open", () => {
 describe("keyboard focus", () => {
   it("walks the more menu with the arrows, keeps Tab inside the dialog and gives the focus back on closing", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 } });
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 }, fakeClock: true });
     const focused = () => page.evaluate(() => document.activeElement?.textContent ?? "");
     await page.focus("text=Más ▾");
     await page.keyboard.press("Enter");

@@ -115,8 +115,9 @@ describe("sound in the page", () => {
     await page.evaluate(() =>
       localStorage.setItem("calvorna.sonido.v1", JSON.stringify({ enabled: true, volume: 7, ambient: "sí" })),
     );
+    // No backend is needed from here on: the simulator may well take over after the reload.
     await page.reload({ waitUntil: "load" });
-    await page.waitForSelector('[data-source="server"]', { timeout: 30_000 });
+    await page.waitForSelector(soundButton, { timeout: 30_000 });
     expect(await page.textContent(soundButton)).toBe("🔊");
     expect((await read()).contexts).toBe(0);
     await page.keyboard.press("Shift");

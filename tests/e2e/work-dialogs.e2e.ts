@@ -38,7 +38,8 @@ describe("work dialogs in the browser", () => {
         }),
       },
     );
-    const { page, errors } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    // A paused page clock: on a loaded machine the page cannot give up on the backend and run the simulator.
+    const { page, errors } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 }, fakeClock: true });
 
     await page.click('button:text-is("Tareas")');
     await page.waitForSelector(".task-board");
@@ -57,7 +58,7 @@ describe("work dialogs in the browser", () => {
     await page.click('[role="menuitem"]:has-text("Reporte diario")');
     await page.fill(`${box} input[aria-label="Día"]`, reportDay);
     const downloadButton = page.locator(`${box} button:text-is("Descargar .md")`);
-    await page.waitForFunction(() => document.querySelector(".report-total")?.textContent === "Total $2.65 (estimado)");
+    await page.waitForSelector('.report-total:text-is("Total $2.65 (estimado)")');
     await saveScreenshot(page, "work-daily-report");
     const [download] = await Promise.all([page.waitForEvent("download"), downloadButton.click()]);
     expect(download.suggestedFilename()).toBe("niral-reporte-2026-12-13.md");

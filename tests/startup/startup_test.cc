@@ -738,4 +738,118 @@ TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
   EXPECT_FALSE(process_alive((*backend)["grandchild"]));
 }
 
+// ---------------------------------------------------------------------------
+// The compact window: opened from the main page with the key M, brought
+// forward (never doubled) by a second M, and its "↗" raises the main window.
+
+std::vector<std::string> compact_windows() {
+  return lines_of(capture("xdotool search --onlyvisible --name ' compacto$'"));
+}
+
+std::string net_wm_state(const std::string& id) {
+  return capture("xprop -id " + id + " _NET_WM_STATE");
+}
+
+std::string active_window() {
+  const auto ids = lines_of(capture("xdotool getactivewindow"));
+  return ids.empty() ? std::string() : ids.front();
+}
+
+// Types `keys` into window `id` through the X server's input path, as a user does.
+void type_into(const std::string& id, const std::string& keys) {
+  ::system(("xdotool windowactivate --sync " + id + " >/dev/null 2>&1; xdotool key " + keys +
+            " >/dev/null 2>&1")
+               .c_str());
+}
+
+TEST_F(StartupTest, CompactWindowOpensOnceAlwaysOnTopAndItsLinkRaisesTheMainWindow) {
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_for_report(event("settled")))
+      << "the page never settled: " << read_file(report_path());
+  std::string main_id;
+  ASSERT_TRUE(wait_until([&] { return !(main_id = find_program_window()).empty(); }, kStartLimit));
+
+  // Escape first: a first-run dialog would take the key for itself.
+  type_into(main_id, "Escape m");
+  std::vector<std::string> compact;
+  const bool opened =
+      wait_until([&] { return !(compact = compact_windows()).empty(); }, kStartLimit);
+  if (!opened) {
+    fs::create_directories(NIRAL_SCREENSHOT_DIR);
+    ::system(("import -window root '" +
+              (fs::path(NIRAL_SCREENSHOT_DIR) / "startup-compacto-fallo.png").string() + "'")
+                 .c_str());
+  }
+  ASSERT_TRUE(opened) << "M opened no compact window; windows: "
+                      << capture("xdotool search --name .")
+                      << "; stderr: " << read_file(scratch_ / "probe.err");
+  ASSERT_EQ(compact.size(), 1u);
+  const std::string compact_id = compact.front();
+  WindowFacts facts;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        facts = window_facts(compact_id);
+        return facts.frame[2] > 0;
+      },
+      10s))
+      << "the window manager never framed the compact window";
+  EXPECT_EQ(facts.width, 380);
+  EXPECT_EQ(facts.height, 640);
+  EXPECT_EQ(facts.min_width, 300);
+  EXPECT_EQ(facts.min_height, 320);
+  EXPECT_NE(net_wm_state(compact_id).find("_NET_WM_STATE_ABOVE"), std::string::npos)
+      << net_wm_state(compact_id);
+
+  // Its page draws the building's floors (text in several colours on the
+  // page's background), not a blank window; then a picture of both windows.
+  fs::create_directories(NIRAL_SCREENSHOT_DIR);
+  const fs::path shot = fs::path(NIRAL_SCREENSHOT_DIR) / "startup-compacto.png";
+  int colours = 0;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const std::string counted =
+            capture("import -window " + compact_id + " png:- | convert - -format %k info:");
+        colours = std::atoi(counted.c_str());
+        return colours > 40;
+      },
+      kStartLimit))
+      << "colours in the compact window: " << colours;
+  ::system(("import -window root '" + shot.string() + "'").c_str());
+
+  // Minimised, a second M brings the same window back and focuses it; nothing new opens.
+  ::system(("xdotool windowminimize --sync " + compact_id + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(wait_until(
+      [&] { return net_wm_state(compact_id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+      10s));
+  type_into(main_id, "m");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return net_wm_state(compact_id).find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               active_window() == compact_id;
+      },
+      20s))
+      << "state " << net_wm_state(compact_id) << ", active " << active_window();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(compact_windows(), std::vector<std::string>{compact_id});
+
+  // "↗" (the first thing Tab reaches in the compact view) brings the minimised main window forward.
+  ::system(("xdotool windowminimize --sync " + main_id + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(wait_until(
+      [&] { return net_wm_state(main_id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+      10s));
+  type_into(compact_id, "Tab Return");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return net_wm_state(main_id).find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               active_window() == main_id;
+      },
+      20s))
+      << "state " << net_wm_state(main_id) << ", active " << active_window();
+  // Raising "main" opened no second full window.
+  EXPECT_EQ(lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'")).size(),
+            1u);
+  EXPECT_EQ(compact_windows(), std::vector<std::string>{compact_id});
+}
+
 }  // namespace

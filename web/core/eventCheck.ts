@@ -314,14 +314,18 @@ const eventFields: Record<BackendEventType, Record<string, Check>> = {
 
 export const backendEventTypes = Object.keys(eventFields) as BackendEventType[];
 
+// Every event passes through here, so each type's checks are listed once.
+const eventChecks = new Map(backendEventTypes.map((type) => [type as string, Object.entries(eventFields[type])]));
+
 /** Why a value is not a well-formed event, or null when it is one. */
 export function eventProblem(value: unknown): string | null {
   if (!isRecord(value)) return "not an object";
   const type = value.type;
   if (typeof type !== "string") return "no type";
-  if (!Object.hasOwn(eventFields, type)) return `unknown type "${type}"`;
+  const checks = eventChecks.get(type);
+  if (checks === undefined) return `unknown type "${type}"`;
   if (typeof value.ts !== "string") return `"${type}" without ts`;
-  for (const [name, check] of Object.entries(eventFields[type as BackendEventType])) {
+  for (const [name, check] of checks) {
     if (!check(value[name])) return `"${type}" with a missing or malformed ${name}`;
   }
   return null;

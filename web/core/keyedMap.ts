@@ -22,6 +22,8 @@ export function emptyMap<T>(): Record<string, T> {
 
 /** The value held under `key`, never an inherited member. */
 export function heldValue<T>(map: KeyedMap<T>, key: string): T | undefined {
+  const version = sharedVersionOf(map);
+  if (version) return reroot(version).get(key);
   return Object.hasOwn(map, key) ? map[key] : undefined;
 }
 

@@ -31,11 +31,12 @@ export function patchById<T extends object>(map: RecordMap<T>, id: string, field
   return withEntry(map, id, { ...held, ...fields });
 }
 
-function withoutField<T extends object, K extends keyof T>(record: T, key: K): T {
+function withoutField<T extends object, K extends keyof T & string>(record: T, key: K): T {
   if (!(key in record)) return record;
-  const next = { ...record };
-  delete next[key];
-  return next;
+  // Leaving the field out of a copy, rather than deleting it from one, keeps
+  // the record a fast object for the copies that later events make of it.
+  const { [key]: _left, ...rest } = record;
+  return rest as T;
 }
 
 /** Keeps each agent's `currentTaskId` in step with one task. */

@@ -57,7 +57,10 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
         console.warn(`NIRAL: ignored an event that could not be applied (${valid.type})`, error);
         return;
       }
-      if (Object.keys(changes).length > 0) set(changes);
+      for (const _field in changes) {
+        set(changes);
+        break;
+      }
       if (valid.type === "snapshot" || valid.type === "role.updated") setRoleLookup(get().roles);
     },
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { backendCommands, backendQueries, isUnreadAnswer } from "../core/link";
+import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
 import { useLatestAnswer } from "../frame/useLatestAnswer";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
 import "./safekeeping.css";
@@ -17,8 +17,8 @@ export function BackupsDialog() {
   const [reloads, setReloads] = useState(0);
   const [importPath, setImportPath] = useState("");
   const answer = useLatestAnswer(async () => {
-    const backups = await backendQueries.backups();
-    return { backups, read: !isUnreadAnswer(backups) };
+    const asked = backendQueries.backups();
+    return { backups: await asked, read: answeredByBackend(asked) };
   }, [reloads]);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
 

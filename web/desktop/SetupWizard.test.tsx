@@ -45,7 +45,10 @@ async function open(snapshot: Snapshot = notDone, environment: EnvironmentCheck[
   );
   await until(() => view.container.querySelector('[data-kind="setup"]') !== null, "the setup dialog");
   await until(() => backend.queries.length === 1, "the environment query");
-  await flush();
+  await until(() => {
+    run(() => undefined);
+    return !text().includes("Comprobando…");
+  }, "the environment answer drawn");
 }
 
 /** Lets socket answers land and React draw them. */

@@ -15,6 +15,9 @@ import { DialogHost } from "../frame/DialogHost";
 import { typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
 
+/** Socket round trips share the machine with other test files; wait for them generously. */
+const socketWaitMs = 20_000;
+
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let view: Mounted | undefined;
 let link: BackendConnection | undefined;
@@ -37,7 +40,7 @@ beforeEach(async () => {
   backend = await TestBackend.start({ snapshot: building, serverOptions: { pingInterval: 600_000, pingTimeout: 600_000 } });
   const handlers = recordHandlers((e) => appStore.getState().applyEvent(e));
   link = connectBackend(handlers.handlers, false, backend.url);
-  await until(() => handlers.events.length === 1, "the snapshot");
+  await until(() => handlers.events.length === 1, "the snapshot", socketWaitMs);
 });
 afterEach(async () => {
   view?.unmount();
@@ -69,11 +72,11 @@ describe("answers that never come", () => {
   ])("%s: silence until its timeout, then the dialog says so", async (name, request, timeoutMs, said) => {
     backend.replyToQuery = () => "never";
     open(request);
-    await until(() => queryCount(name) === 1, "the query");
+    await until(() => queryCount(name) === 1, "the query", socketWaitMs);
     await advance(timeoutMs - 1);
     expect(box()?.textContent).not.toContain(said);
     await advance(1);
-    await until(() => box()?.textContent?.includes(said) === true, "the dialog to say it");
+    await until(() => box()?.textContent?.includes(said) === true, "the dialog to say it", socketWaitMs);
     expect(box()?.textContent).not.toContain("Todavía no hay copias.");
   });
 });
@@ -82,9 +85,9 @@ describe("the commands on the wire", () => {
   it("undoes an agent's last turn", async () => {
     backend.replyToQuery = () => ({ value: { at: "2026-12-13T09:00:00.000Z", root: "C:\\dev", changes: [{ file: "a.ts", status: "M" }] } });
     open({ kind: "undo", agentId: "a1" });
-    await until(() => !!box()?.textContent?.includes("Deshacer 1 cambio"), "the diff");
+    await until(() => !!box()?.textContent?.includes("Deshacer 1 cambio"), "the diff", socketWaitMs);
     press(button("Deshacer 1 cambio"));
-    await until(() => backend.commands.length === 1, "the command");
+    await until(() => backend.commands.length === 1, "the command", socketWaitMs);
     expect(backend.queries).toEqual([{ name: "checkpointDiff", argument: "a1" }]);
     expect(backend.commands).toEqual([{ name: "undoCheckpoint", args: ["a1"] }]);
   });
@@ -100,14 +103,14 @@ describe("the commands on the wire", () => {
     backend.replyToQuery = (_call: QueryCall) => list;
     vi.spyOn(window, "confirm").mockReturnValue(true);
     open({ kind: "backups" });
-    await until(() => !!box()?.querySelector(".backups-table"), "the list");
+    await until(() => !!box()?.querySelector(".backups-table"), "the list", socketWaitMs);
 
     press(button("Hacer una copia ahora"));
     press(button("Exportar el calvorna"));
     await advance(1499);
     expect(queryCount("backups")).toBe(1);
     await advance(1);
-    await until(() => queryCount("backups") === 2, "the re-ask after the copy");
+    await until(() => queryCount("backups") === 2, "the re-ask after the copy", socketWaitMs);
 
     press(button("Restaurar"));
     typeInto(box()!.querySelector(".backups-path"), "  D:\\niral-export.zip ");
@@ -116,7 +119,7 @@ describe("the commands on the wire", () => {
     expect(queryCount("backups")).toBe(2);
     await advance(1);
     // The two re-asks fall due together and make one question.
-    await until(() => queryCount("backups") === 3, "the re-ask after the restores");
+    await until(() => queryCount("backups") === 3, "the re-ask after the restores", socketWaitMs);
     expect(backend.commands).toEqual([
       { name: "backupNow", args: ["a-mano"] },
       { name: "exportBuilding", args: [] },
@@ -130,7 +133,7 @@ describe("the commands on the wire", () => {
     open({ kind: "trash" });
     press(button("Restaurar"));
     press(button("Recuperar"));
-    await until(() => backend.commands.length === 2, "the commands");
+    await until(() => backend.commands.length === 2, "the commands", socketWaitMs);
     expect(backend.commands).toEqual([
       { name: "restoreFloor", args: ["f2"] },
       { name: "restoreAgent", args: ["a2"] },

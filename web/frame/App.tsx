@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { registerGlobalShortcut } from "../desktop/globalShortcut";
 import { notifyOnEvent } from "../desktop/notifications";
 import { soundEngine } from "../desktop/soundEngine";
 import { saveSoundSettings } from "../desktop/soundSettings";
@@ -12,6 +13,7 @@ import { NoticeToast } from "./NoticeToast";
 import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
 import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
+import { VisitorPanel } from "./VisitorPanel";
 
 const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
 
@@ -20,6 +22,10 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   const sound = useAppStore((s) => s.sound);
   // A new panel for every selected agent, so nothing typed for one reaches the next.
   const selectedAgentId = useAppStore((s) => s.selectedAgentId);
+
+  useEffect(() => {
+    void registerGlobalShortcut();
+  }, []);
 
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
@@ -44,6 +50,7 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
       </div>
       <TopBar />
       <AgentPanel key={selectedAgentId} />
+      <VisitorPanel />
       <DialogHost />
       <NoticeToast />
     </div>

@@ -7,6 +7,7 @@ import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
 import { MoreMenu } from "./MoreMenu";
 import { SoundControl } from "../desktop/SoundControl";
+import { UpdateButton } from "../desktop/UpdateButton";
 import { QuotaChip } from "./QuotaChip";
 import { floorsTopDown, shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
@@ -35,6 +36,7 @@ export function TopBar() {
         </span>
         <SourceChip />
         {showQuota && <QuotaChip />}
+        <UpdateButton />
       </div>
 
       <div className="top-group top-group-middle">

@@ -1,7 +1,14 @@
-import { desktopShell } from "../desktop/shell";
+import { desktopShell, type DesktopShell } from "../desktop/shell";
 
 const compactLabel = "compacto";
 const compactPage = "/?compact";
+const mainLabel = "main";
+
+/** Restores a window of the shell from minimised, then gives it the focus. */
+async function bringForward(shell: DesktopShell, label: string): Promise<void> {
+  await shell.invoke("plugin:window|unminimize", { label });
+  await shell.invoke("plugin:window|set_focus", { label });
+}
 
 /**
  * Opens the always-on-top compact window, or brings it forward when it is
@@ -18,8 +25,7 @@ export function openCompactWindow(): void {
     try {
       const labels = await shell.invoke<string[]>("plugin:window|get_all_windows");
       if (Array.isArray(labels) && labels.includes(compactLabel)) {
-        await shell.invoke("plugin:window|unminimize", { label: compactLabel });
-        await shell.invoke("plugin:window|set_focus", { label: compactLabel });
+        await bringForward(shell, compactLabel);
         return;
       }
       await shell.invoke("plugin:webview|create_webview_window", {
@@ -39,4 +45,19 @@ export function openCompactWindow(): void {
       // Refused by the window's permission set or failed in the shell: nothing to show the user.
     }
   })();
+}
+
+/**
+ * The compact view's way back to the full building. Inside the shell the main
+ * window is always there: it is brought forward, instead of a second full page
+ * with its own link and simulator. Returns false outside the shell, where the
+ * link's own target (a named browser window) does the work.
+ */
+export function raiseMainWindow(): boolean {
+  const shell = desktopShell();
+  if (!shell) return false;
+  bringForward(shell, mainLabel).catch(() => {
+    // Refused or failed: the compact window simply stays in front.
+  });
+  return true;
 }

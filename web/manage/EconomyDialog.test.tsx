@@ -185,9 +185,16 @@ describe("the economy dialog", () => {
 
   it("with the game mode off shows the amber line on every tab but the settings", async () => {
     const backend = recordingBackend();
-    run(() => appStore.setState({ economy: economyWith({ ...defaultEconomySettings, enabled: false }) }));
+    run(() =>
+      appStore.setState({
+        floors: { f1: floors[0], f2: floors[1] },
+        economy: economyWith({ ...defaultEconomySettings, enabled: false }),
+      }),
+    );
     view = openDialog({ kind: "economy" });
     await backend.queries[0].answer([]);
+    // Opened without a floor, it shows the highest floor's cash.
+    expect(select("Caja")?.value).toBe("f2");
     const amber = "El modo juego está apagado: no se anotan movimientos nuevos. Actívalo en Ajustes.";
     for (const [label, hasLine] of [["Nómina", true], ["Balance", true], ["Movimientos", true], ["Ajustes", false]] as const) {
       press(tab(label));

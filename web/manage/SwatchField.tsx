@@ -19,7 +19,7 @@ export function SwatchField({ label, colors, value, onChange }: SwatchFieldProps
             aria-checked={color === value}
             aria-label={color}
             title={color}
-            className="swatch"
+            className="look-swatch"
             style={{ background: color }}
             onClick={() => onChange(color)}
           />

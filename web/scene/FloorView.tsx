@@ -1,3 +1,4 @@
+import { storeyMark } from "./building/storeyPasses";
 import { useFrame, type ThreeElements } from "@react-three/fiber";
 import { useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
@@ -104,7 +105,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   );
 
   return (
-    <group ref={group} name={`floor:${floor.id}`} position={position} visible={visible} onClick={onClick} onDoubleClick={onDoubleClick}>
+    <group ref={group} name={`floor:${floor.id}`} userData={storeyMark} position={position} visible={visible} onClick={onClick} onDoubleClick={onDoubleClick}>
       <MaterialScope>
         {room}
         {agents.map((agent) => (

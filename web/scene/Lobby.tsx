@@ -1,3 +1,4 @@
+import { storeyMark } from "./building/storeyPasses";
 import type { ReactNode } from "react";
 import { companyName } from "../core/format";
 import { useAppStore } from "../core/store";
@@ -40,7 +41,7 @@ export function Lobby({ content, position, visible }: { content?: ReactNode; pos
   const name = useAppStore((state) => companyName(state.setup));
   const span = nameSignSpan(false);
   return (
-    <group name="lobby" position={position} visible={visible}>
+    <group name="lobby" userData={storeyMark} position={position} visible={visible}>
       <MaterialScope>
         <MergedParts parts={lobbyParts} />
         {/* Where the storey above leaves the wall in sight, as the floors' names. */}

@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { showFrameRate } from "./sceneSwitches";
 import "./scene.css";
 
-/** Name of the window property that hands the 3D view's live state (renderer, scene, camera) to debugging tools. */
+/** Name of the window property that hands the 3D view's live state (renderer, scene, camera, raycaster) to debugging tools. */
 export const sceneDebugProperty = "__niralScene";
 
 function FrameRateBox() {
@@ -19,8 +19,8 @@ function FrameRateBox() {
     Object.defineProperty(window, sceneDebugProperty, {
       configurable: true,
       get: () => {
-        const { gl, scene, camera } = get();
-        return { gl, scene, camera };
+        const { gl, scene, camera, raycaster } = get();
+        return { gl, scene, camera, raycaster };
       },
     });
     return () => {

@@ -1,5 +1,8 @@
+import { renderQuality } from "./renderQuality";
+
 /** The building's lights: a warm sun casting shadows over the whole stack, softened by ambient and sky light. */
 export function SceneLights() {
+  const { shadowMapSize } = renderQuality();
   return (
     <>
       <ambientLight intensity={1.1} />
@@ -9,7 +12,7 @@ export function SceneLights() {
         intensity={1.9}
         position={[9, 26, 12]}
         castShadow
-        shadow-mapSize={[1024, 1024]}
+        shadow-mapSize={[shadowMapSize, shadowMapSize]}
         shadow-bias={-0.0005}
         shadow-normalBias={0.03}
         shadow-camera-left={-16}

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { dayKey, formatUsd } from "../core/format";
-import { backendQueries, isUnreadAnswer } from "../core/link";
+import { answeredByBackend, backendQueries } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import { buildDailyReport, type DailyReport } from "./dailyReport";
 import { DailyReportBody } from "./DailyReportBody";
@@ -51,19 +51,20 @@ export function DailyReportDialog() {
     clearTimeout(followTimer.current);
     followTimer.current = undefined;
     const mine = ++generation.current;
-    void Promise.all([
+    const asked = [
       backendQueries.history({ day: askedDay, limit: historyLimit }),
       backendQueries.costs(askedDay),
       backendQueries.ledger({ month: askedDay.slice(0, 7) }),
-    ]).then(([history, costs, ledger]) => {
+    ] as const;
+    void Promise.all(asked).then(([history, costs, ledger]) => {
       // A newer set was started, or the dialog closed.
       if (mine !== generation.current) return;
       const state = appStore.getState();
       const report = buildDailyReport(askedDay, history, costs, state.agents, state.floors, ledger, state.economy?.settings);
       const unread = [
-        ...(isUnreadAnswer(history) ? ["el historial"] : []),
-        ...(isUnreadAnswer(costs) ? ["los costos"] : []),
-        ...(report.economy && isUnreadAnswer(ledger) ? ["los movimientos de caja"] : []),
+        ...(answeredByBackend(asked[0]) ? [] : ["el historial"]),
+        ...(answeredByBackend(asked[1]) ? [] : ["los costos"]),
+        ...(report.economy && !answeredByBackend(asked[2]) ? ["los movimientos de caja"] : []),
       ];
       setShown({ report, unread });
     });

@@ -2,7 +2,7 @@ import { useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { activeFloorsByLevel } from "../core/floors";
 import { dayKey, formatTime } from "../core/format";
-import { backendQueries, isUnreadAnswer, type HistoryFilter, type HistoryRecord } from "../core/link";
+import { answeredByBackend, backendQueries, type HistoryFilter, type HistoryRecord } from "../core/link";
 import { useAppStore } from "../core/store";
 import type { DialogViewProps } from "../frame/dialogViews";
 import { useLatestAnswer } from "../frame/useLatestAnswer";
@@ -48,9 +48,8 @@ export function HistoryDialog({ request }: DialogViewProps) {
       ...(day ? { day } : {}),
       limit: historyLimit,
     };
-    return backendQueries
-      .history(filter)
-      .then((records) => ({ records, day, unread: isUnreadAnswer(records) }));
+    const asked = backendQueries.history(filter);
+    return asked.then((records) => ({ records, day, unread: !answeredByBackend(asked) }));
   }, [floorFilter, agentFilter, day, refresh]);
 
   const lines = useMemo(

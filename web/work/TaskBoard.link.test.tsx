@@ -15,6 +15,9 @@ import { choose, typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { createPageState } from "../core/sim/pageState";
 
+/** Socket round trips share the machine with other test files; wait for them generously. */
+const socketWaitMs = 20_000;
+
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let view: Mounted | undefined;
 let link: BackendConnection | undefined;
@@ -56,9 +59,11 @@ describe("the board on the wire", () => {
         economy: { settings: defaultEconomySettings, balances: {}, month: [] },
       },
     });
+    // Fake timers keep a slow connection on a loaded machine from handing the page to the simulator.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
     const seen = recordHandlers((e) => appStore.getState().applyEvent(e));
     link = connectBackend(seen.handlers, false, backend.url);
-    await until(() => seen.events.length === 1, "the snapshot");
+    await until(() => seen.events.length === 1, "the snapshot", socketWaitMs);
     openBoard();
 
     typeInto(q('input[aria-label="Título"]'), "  Logo ");
@@ -70,7 +75,7 @@ describe("the board on the wire", () => {
     press(createButton());
     choose(card("Portada")!.querySelector('select[aria-label="Asignada a"]'), "");
     press(cardButton("Portada", "Empezar"));
-    await until(() => backend!.commands.length === 4, "the four commands");
+    await until(() => backend!.commands.length === 4, "the four commands", socketWaitMs);
 
     expect(backend.commands).toEqual([
       { name: "createTask", args: [{ floorId: "f1", title: "Logo", description: "" }] },

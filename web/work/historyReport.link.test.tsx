@@ -16,6 +16,9 @@ import { typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { reportCosts, reportDay, reportHistory, reportLedger, reportSnapshot, reportText } from "./reportFixture";
 
+/** Socket round trips share the machine with other test files; wait for them generously. */
+const socketWaitMs = 20_000;
+
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let view: Mounted | undefined;
 let link: BackendConnection | undefined;
@@ -34,7 +37,9 @@ afterEach(async () => {
   backend = undefined;
 });
 
+/** Links the page to a test backend; timers are faked first, so a slow connection never hands the page to the simulator. */
 async function linkTo(options: Parameters<typeof TestBackend.start>[0]) {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
   backend = await TestBackend.start({ ...options, serverOptions: { pingInterval: 600_000, pingTimeout: 600_000 } });
   const handlers = recordHandlers((e) => appStore.getState().applyEvent(e));
   link = connectBackend(
@@ -42,7 +47,7 @@ async function linkTo(options: Parameters<typeof TestBackend.start>[0]) {
     false,
     backend.url,
   );
-  await until(() => handlers.events.length === 1, "the snapshot");
+  await until(() => handlers.events.length === 1, "the snapshot", socketWaitMs);
 }
 
 function openDialog(kind: "report" | "history") {
@@ -70,8 +75,8 @@ describe("the daily report over the socket", () => {
     typeInto(dayField, "2026-01-01");
     typeInto(dayField, reportDay);
     const download = () => [...document.querySelectorAll<HTMLButtonElement>(".report-dialog button")].at(-1)!;
-    await until(() => backend!.queries.length >= 9, "three sets of queries");
-    await until(() => !download().disabled, "the report");
+    await until(() => backend!.queries.length >= 9, "three sets of queries", socketWaitMs);
+    await until(() => !download().disabled, "the report", socketWaitMs);
     await act(() => settle(50));
     expect(backend!.queries.slice(-3)).toEqual([
       { name: "history", argument: { day: reportDay, limit: 10000 } },
@@ -92,11 +97,9 @@ describe("the daily report over the socket", () => {
 
 describe("a history that never answers", () => {
   it("gives the notice and the error line after 10 s, not an empty day", async () => {
-    // Faked before the link is made: the socket library keeps the timer functions it finds then.
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
     await linkTo({ snapshot: reportSnapshot, replyToQuery: () => "never" });
     openDialog("history");
-    await until(() => backend!.queries.length === 1, "the history query");
+    await until(() => backend!.queries.length === 1, "the history query", socketWaitMs);
     const note = () => document.querySelector(".history-note")?.textContent;
     act(() => vi.advanceTimersByTime(9_999));
     await act(() => settle(20));

@@ -2,6 +2,7 @@
 // manager, a private session bus, throw-away HOME and XDG folders), driven by
 // plugins_probe. Each probe run carries its own watchdog.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,12 +136,16 @@ TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayN
   EXPECT_EQ(page["dialog"], "Avisos de Windows");
   EXPECT_EQ(page["permissionAtStart"], "granted") << "the service was on the bus from the start";
   EXPECT_EQ(page["requested"], "granted");
-  ASSERT_EQ(run.report["received"].size(), 1u) << run.report["received"];
-  const json& shown = run.report["received"][0];
-  EXPECT_EQ(shown["app"], "NIRAL by Velkop");
-  EXPECT_EQ(shown["summary"], "NIRAL");
-  EXPECT_EQ(shown["body"], "Así se ven los avisos.");
-  EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
+  // The page runs the simulator meanwhile, whose agents may notify too; the
+  // dialog's test notification must have gone out exactly once.
+  json tests = json::array();
+  for (const auto& shown : run.report["received"]) {
+    if (shown["summary"] == "NIRAL") tests.push_back(shown);
+  }
+  ASSERT_EQ(tests.size(), 1u) << run.report["received"];
+  EXPECT_EQ(tests[0]["app"], "NIRAL by Velkop");
+  EXPECT_EQ(tests[0]["body"], "Así se ven los avisos.");
+  EXPECT_EQ(tests[0]["desktopEntry"], "do.com.velkop.niral");
 
   EXPECT_EQ(run.report["created"]["ok"], true) << run.report["created"];
   const json& third = run.report["tercera"];
@@ -379,6 +384,67 @@ TEST_F(UpdateDesktopTest, AnUpdateSignedWithAnotherKeyIsRefused) {
       << run.report["update"];
   EXPECT_EQ(run.report["beforeExitRan"], false);
   expect_installation_unchanged();
+}
+
+// The test backend on the shell's port, serving a snapshot whose setup is not
+// done, so the page opens the setup wizard by itself.
+class SetupBackend {
+ public:
+  explicit SetupBackend(const fs::path& scratch) : out_(scratch / "backend.out") {
+    write_file(scratch / "script.json",
+               R"({"snapshot": {"floors": [], "agents": [], "messages": [], "approvals": [],
+                   "auth": "plan",
+                   "setup": {"done": false, "baseDir": "", "ownerName": "", "companyName": ""}}})");
+    const std::string script = (scratch / "script.json").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(NIRAL_PROJECT_DIR) != 0) ::_exit(127);
+      std::FILE* out = std::freopen(out_.c_str(), "w", stdout);
+      (void)out;
+      ::execlp("node", "node", "--import", "tsx", "tests/backend/serve.ts", "--port", "4317",
+               "--script", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~SetupBackend() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool listening() const {
+    for (int i = 0; i < 300; ++i) {
+      if (read_file(out_).find("\"listening\"") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  fs::path out_;
+  pid_t pid_ = -1;
+};
+
+TEST(PluginsDesktop, TheSetupWizardsStartAtLoginBoxCreatesAndRemovesTheAutostartEntry) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("niral-setup-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  {
+    SetupBackend backend(scratch);
+    ASSERT_TRUE(backend.listening()) << read_file(scratch / "backend.out");
+    const auto run = run_probe(NIRAL_PLUGINS_PROBE, "setup-autostart");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.report["entryPath"].get<std::string>().ends_with(
+        "/config/autostart/do.com.velkop.niral.desktop"))
+        << run.report["entryPath"];
+    EXPECT_EQ(run.report["first"],
+              json::parse(R"({"found":true,"before":false,"after":true,"disabled":false})"));
+    EXPECT_TRUE(run.report["entryAfterTick"]);
+    EXPECT_EQ(run.report["second"],
+              json::parse(R"({"found":true,"before":true,"after":false,"disabled":false})"));
+    EXPECT_FALSE(run.report["entryAfterUntick"]);
+  }
+  fs::remove_all(scratch);
 }
 
 }  // namespace

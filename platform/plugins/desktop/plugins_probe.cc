@@ -10,6 +10,8 @@
 //                                    window without the notification commands
 //   plugins_probe notification-none  the same page with no notification service on the bus
 //   plugins_probe sound          presses the page's sound button with a real pointer click
+//   plugins_probe setup-autostart  ticks and unticks start at login in the setup wizard (needs
+//                                  a test backend on 4317 whose setup is not done)
 //
 // The update mode reads NIRAL_TEST_UPDATE_PUBKEY (the updater's public key for
 // this run), NIRAL_TEST_UPDATE_ENDPOINT and NIRAL_TEST_UPDATE_CA.
@@ -425,6 +427,56 @@ void run_sound(Probe& probe, json& report) {
   });
 }
 
+// Ticks the setup wizard's start-at-login box, looks for the autostart entry,
+// unticks it and looks again.
+void run_setup_autostart(Probe& probe, json& report, const App& app) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path entry = std::filesystem::path(config ? config : "") / "autostart" /
+                                      (app.context().config.identifier + ".desktop");
+  report["entryPath"] = entry.string();
+  static constexpr const char* kToggle = R"js(
+    const box = () => [...document.querySelectorAll("label")]
+      .find((l) => l.textContent.trim() === "Arrancar el calvorna con Windows")?.querySelector("input") ?? null;
+    for (let i = 0; i < 400 && !(box() && !box().disabled); i++) await pause(50);
+    if (!box()) return { found: false, dialog: document.querySelector("[role=dialog]")?.textContent ?? null,
+                              source: document.querySelector("[data-source]")?.getAttribute("data-source") ?? null };
+    const before = box().checked;
+    box().click();
+    for (let i = 0; i < 100 && (box().checked === before || box().disabled); i++) await pause(50);
+    return { found: true, before, after: box().checked, disabled: box().disabled };
+  )js";
+  // A page that gave up on the backend under load runs the simulator, which
+  // has no setup: it is loaded again, as a user would.
+  auto attempt = std::make_shared<std::function<void(int)>>();
+  *attempt = [&probe, &report, entry, attempt](int tries) {
+    probe.when_ready([&probe, &report, entry, attempt, tries] {
+      probe.evaluate(kToggle, [&probe, &report, entry, attempt, tries](json first) {
+        if (first.value("source", "") == "sim" && tries < 3) {
+          probe.evaluate(
+              "setTimeout(() => location.reload(), 50); return true;", [attempt, tries](json) {
+                g_timeout_add_once(
+                    1000,
+                    [](gpointer data) {
+                      (*static_cast<std::function<void()>*>(data))();
+                      delete static_cast<std::function<void()>*>(data);
+                    },
+                    new std::function<void()>([attempt, tries] { (*attempt)(tries + 1); }));
+              });
+          return;
+        }
+        report["first"] = std::move(first);
+        report["entryAfterTick"] = std::filesystem::exists(entry);
+        probe.evaluate(kToggle, [&probe, &report, entry](json second) {
+          report["second"] = std::move(second);
+          report["entryAfterUntick"] = std::filesystem::exists(entry);
+          probe.finish();
+        });
+      });
+    });
+  };
+  (*attempt)(1);
+}
+
 void run_update(Probe& probe, json& report, const App& app) {
   probe.when_ready([&probe, &report, &app] {
     probe.evaluate(R"js(
@@ -450,9 +502,10 @@ void run_update(Probe& probe, json& report, const App& app) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "shortcut" && mode != "autostart" && mode != "notification" && mode != "update" &&
-      mode != "notification-page" && mode != "notification-none" && mode != "sound") {
+      mode != "notification-page" && mode != "notification-none" && mode != "sound" &&
+      mode != "setup-autostart") {
     std::cerr << "usage: plugins_probe shortcut|autostart|notification|update|"
-                 "notification-page|notification-none|sound\n";
+                 "notification-page|notification-none|sound|setup-autostart\n";
     return 64;
   }
   auto context =
@@ -501,6 +554,7 @@ int main(int argc, char** argv) {
     if (mode == "notification-page") run_notification_page(probe, report, true);
     if (mode == "notification-none") run_notification_page(probe, report, false);
     if (mode == "sound") run_sound(probe, report);
+    if (mode == "setup-autostart") run_setup_autostart(probe, report, running);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;

@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import { commandArity, commandNames } from "./commandTable";
 import type { CommandSet, QuerySet } from "./contract";
 import { backendCommands, backendQueries, setBackend } from "./current";
-import { isUnreadAnswer, queryNames } from "./queryTable";
+import { answeredByBackend } from "./fallbacks";
+import { queryNames } from "./queryTable";
 
 /** A command set that only records what reaches it. */
 function recordingCommands() {
@@ -55,7 +56,7 @@ describe("the command facade", () => {
 
 describe("the query facade", () => {
   it("answers every query at once while no backend is current", async () => {
-    const answers = await Promise.all([
+    const asked = [
       backendQueries.history({ limit: 50 }),
       backendQueries.costs("2026-10-27"),
       backendQueries.ledger({ month: "2026-10" }),
@@ -66,7 +67,8 @@ describe("the query facade", () => {
       backendQueries.checkpointDiff("agent-1"),
       backendQueries.backups(),
       backendQueries.importPreview("C:\\dev\\velkop"),
-    ]);
+    ];
+    const answers = await Promise.all(asked);
     expect(answers).toEqual([
       [],
       {},
@@ -79,8 +81,8 @@ describe("the query facade", () => {
       { list: [], dir: "", pendingRestore: false },
       { error: "Sin conexión con el backend." },
     ]);
-    // Nothing was read: the list and object stand-ins say so.
-    expect(answers.map(isUnreadAnswer)).toEqual([true, true, true, false, true, true, true, false, true, true]);
+    // Nothing was read, and every answer says so, texts and nulls included.
+    expect(asked.map(answeredByBackend)).toEqual(asked.map(() => false));
   });
 
   it("gives each caller its own fallback value, so one dialog cannot change another's", async () => {

@@ -5,7 +5,7 @@
 import { commandNames, fixedArguments } from "./commandTable";
 import { markFallback } from "./fallbacks";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
-import { markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 let currentCommands: CommandSet | null = null;
 let currentQueries: QuerySet | null = null;
@@ -31,7 +31,7 @@ function forwardQuery<K extends QueryName>(name: K): AnyQuery {
   const rule = queryRules[name];
   return (...args) => {
     if (!currentQueries) {
-      const fallback = Promise.resolve<QueryAnswer<K>>(markUnread(rule.withoutBackend()));
+      const fallback = Promise.resolve<QueryAnswer<K>>(rule.withoutBackend());
       markFallback(fallback);
       return fallback;
     }
@@ -43,6 +43,17 @@ function forwardQuery<K extends QueryName>(name: K): AnyQuery {
 export const backendCommands: CommandSet = Object.fromEntries(
   commandNames.map((name) => [name, forwardCommand(name)]),
 ) as unknown as CommandSet;
+
+/**
+ * Sends one command and resolves with whether the linked backend acknowledged
+ * it as done within its time limit: false without a socket backend (nothing
+ * to wait for), on a failure or on silence. The notice is given as usual.
+ */
+export function commandAcknowledged<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): Promise<boolean> {
+  if (!currentCommands) return Promise.resolve(false);
+  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
+  return sent instanceof Promise ? (sent as Promise<boolean>) : Promise.resolve(false);
+}
 
 export const backendQueries: QuerySet = Object.fromEntries(
   queryNames.map((name) => [name, forwardQuery(name)]),

@@ -74,24 +74,6 @@ export const queryRules: { readonly [K in QueryName]: QueryRule<K> } = {
 
 export const queryNames = Object.keys(queryRules) as QueryName[];
 
-const unreadAnswers = new WeakSet<object>();
-
-/**
- * Marks a stand-in answer given because the backend's own could not be had
- * (no answer in time, no backend linked, a malformed answer), so a view can
- * tell it from a real empty answer. Only list and object answers carry the
- * mark; null and text stand-ins cannot.
- */
-export function markUnread<T>(answer: T): T {
-  if (typeof answer === "object" && answer !== null) unreadAnswers.add(answer);
-  return answer;
-}
-
-/** Whether a query's answer is a stand-in for one the backend never gave. */
-export function isUnreadAnswer(answer: unknown): boolean {
-  return typeof answer === "object" && answer !== null && unreadAnswers.has(answer);
-}
-
 /** Whether an answer counts as no answer: null or absent, and for `backups` any false value. */
 export function isEmptyAnswer(name: QueryName, answer: unknown): boolean {
   return name === "backups" ? !answer : answer === null || answer === undefined;

@@ -8,7 +8,7 @@ import { settle, until } from "../../../tests/backend/until";
 import { connectBackend } from "./connect";
 import type { BackendConnection, QueryName } from "./contract";
 import { backendCommands, backendQueries } from "./current";
-import { isUnreadAnswer } from "./queryTable";
+import { answeredByBackend } from "./fallbacks";
 
 let backend: TestBackend;
 let link: BackendConnection;
@@ -151,7 +151,8 @@ describe("query answers", () => {
   it.each(queryCases)("$name falls back after its $timeoutMs ms timeout", async (query) => {
     backend.replyToQuery = () => "never";
     let answer: unknown = "pending";
-    void query.ask().then((value) => (answer = value));
+    const asked = query.ask();
+    void asked.then((value) => (answer = value));
     await until(() => backend.queries.length === 1, "the query to arrive");
 
     vi.advanceTimersByTime(query.timeoutMs - 1);
@@ -161,16 +162,16 @@ describe("query answers", () => {
     vi.advanceTimersByTime(1);
     await until(() => answer !== "pending", "the fallback answer");
     expect(answer).toEqual(query.onFailure);
-    // A stand-in list or object is marked, so a dialog can say it could not read the answer.
-    expect(isUnreadAnswer(answer)).toBe(typeof query.onFailure === "object" && query.onFailure !== null);
+    // The stand-in is marked, so a dialog can say it could not read the answer.
+    expect(answeredByBackend(asked)).toBe(false);
     expect(seen.notices).toEqual(query.name === "history" ? ["El backend no respondió al historial."] : []);
   });
 
   it.each(queryCases)("$name answers its empty fallback for null or no value, and hands a real answer on", async (query) => {
     backend.replyToQuery = () => ({ value: null });
-    const empty = await query.ask();
-    expect(empty).toEqual(query.onEmpty);
-    expect(isUnreadAnswer(empty), "an empty answer is a real answer").toBe(false);
+    const askedEmpty = query.ask();
+    expect(await askedEmpty).toEqual(query.onEmpty);
+    expect(answeredByBackend(askedEmpty), "an empty answer is a real answer").toBe(true);
     backend.replyToQuery = () => "no-value";
     expect(await query.ask()).toEqual(query.onEmpty);
     backend.replyToQuery = () => ({ value: query.sample });
@@ -191,9 +192,9 @@ describe("query answers", () => {
   ])("%s ignores a malformed answer with a warning", async (_name, ask, malformed, fallback) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     backend.replyToQuery = () => ({ value: malformed });
-    const answer = await ask();
-    expect(answer).toEqual(fallback);
-    expect(isUnreadAnswer(answer)).toBe(typeof fallback === "object");
+    const asked = ask();
+    expect(await asked).toEqual(fallback);
+    expect(answeredByBackend(asked)).toBe(false);
     expect(warn).toHaveBeenCalledTimes(1);
     warn.mockRestore();
   });

@@ -7,7 +7,7 @@ import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
 import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
 import { markFallback } from "./fallbacks";
-import { isEmptyAnswer, markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
 
@@ -20,14 +20,21 @@ function commandNotice(name: CommandName, failure: Error | null, ack: unknown): 
 }
 
 export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
-  const send = (name: CommandName) => (...args: unknown[]) => {
-    // A missing trailing argument travels as null so the list keeps its length.
-    const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
-    socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
-      const notice = commandNotice(name, failure, ack);
-      if (notice !== null) onError(notice);
-    });
-  };
+  // Views call commands without waiting; the few that must know the outcome
+  // (`commandAcknowledged`) read the promise each call also returns.
+  const send =
+    (name: CommandName) =>
+    (...args: unknown[]): Promise<boolean> => {
+      // A missing trailing argument travels as null so the list keeps its length.
+      const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
+      return new Promise((resolve) => {
+        socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
+          const notice = commandNotice(name, failure, ack);
+          if (notice !== null) onError(notice);
+          resolve(notice === null);
+        });
+      });
+    };
   return Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
 }
 
@@ -38,11 +45,11 @@ function queryOutcome<K extends QueryName>(
   answer: unknown,
 ): { answer: QueryAnswer<K>; fallback: boolean } {
   const rule = queryRules[name];
-  if (failure) return { answer: markUnread(rule.onFailure()), fallback: true };
+  if (failure) return { answer: rule.onFailure(), fallback: true };
   if (isEmptyAnswer(name, answer)) return { answer: rule.onEmpty(), fallback: false };
   if (!rule.fits(answer)) {
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
-    return { answer: markUnread(rule.onEmpty()), fallback: true };
+    return { answer: rule.onEmpty(), fallback: true };
   }
   return { answer: answer as QueryAnswer<K>, fallback: false };
 }

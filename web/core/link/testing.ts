@@ -2,7 +2,8 @@
 // each call, and a query set whose answers the test gives when it likes.
 import { commandNames } from "./commandTable";
 import type { CommandSet, QueryName, QuerySet } from "./contract";
-import { markUnread, queryNames, queryRules, type QueryAnswer } from "./queryTable";
+import { markFallback } from "./fallbacks";
+import { queryNames, queryRules } from "./queryTable";
 
 export type CommandCall = [name: string, args: unknown[]];
 
@@ -27,8 +28,8 @@ export interface PendingQuery {
 /** Queries that wait until the test answers them, in the order they were asked. */
 export function heldQueries(): { queries: QuerySet; asked: PendingQuery[] } {
   const asked: PendingQuery[] = [];
-  const ask = (name: QueryName) => (argument?: unknown) =>
-    new Promise<unknown>((resolve) => {
+  const ask = (name: QueryName) => (argument?: unknown) => {
+    const promise: Promise<unknown> = new Promise((resolve) => {
       const pending: PendingQuery = {
         name,
         argument: argument ?? null,
@@ -39,11 +40,14 @@ export function heldQueries(): { queries: QuerySet; asked: PendingQuery[] } {
         },
         fail() {
           pending.settled = true;
-          resolve(markUnread(queryRules[name].onFailure() as QueryAnswer<typeof name>));
+          markFallback(promise);
+          resolve(queryRules[name].onFailure());
         },
       };
       asked.push(pending);
     });
+    return promise;
+  };
   const queries = Object.fromEntries(queryNames.map((name) => [name, ask(name)])) as unknown as QuerySet;
   return { queries, asked };
 }

@@ -189,6 +189,41 @@ describe("an agent at its desk", () => {
     for (const actor of actors) actor.dispose();
   });
 
+  it("walks at its own speed at any frame rate: a long frame is walked in several steps", () => {
+    // From the chair of desk 4 to the coffee point: 7.95 units, about 6.1 s at 1.3 units per second.
+    const arrival = (fps: number) => {
+      const actor = new ActorMotion({ state: "idle", status: "active", deskIndex: 4, visitDesk: null, arriving: false }, browserTimers, { arrived: () => {}, visitOver: () => {} });
+      vi.advanceTimersByTime(20_000);
+      const trail: { x: number; z: number }[] = [];
+      let t = 0;
+      while (actor.coffee !== "there" && t < 30) {
+        vi.advanceTimersByTime(1000 / fps);
+        actor.step(1 / fps);
+        t += 1 / fps;
+        trail.push({ x: actor.x, z: actor.z });
+      }
+      actor.dispose();
+      return { t, trail };
+    };
+    const smooth = arrival(60);
+    expect(smooth.t).toBeCloseTo(7.95 / 1.3, 1);
+    for (const fps of [8, 4, 1.5]) {
+      const slow = arrival(fps);
+      // Arrives on the first frame after the smooth run did, never later.
+      expect(slow.t).toBeGreaterThanOrEqual(smooth.t - 1e-9);
+      expect(slow.t).toBeLessThan(smooth.t + 1 / fps + 1e-9);
+      expect(onWalkways(slow.trail)).toBe(true);
+    }
+    // A hidden window's gap of a minute is made up for 5 s only: 6.5 units out of the elevator, up to the foot of desk 4's lane.
+    const actor = new ActorMotion({ state: "idle", status: "active", deskIndex: 4, visitDesk: null, arriving: true }, browserTimers, { arrived: () => {}, visitOver: () => {} });
+    actor.step(60);
+    expect(actor.mode).toBe("moving");
+    expect(Math.hypot(actor.x, actor.z + 0.6)).toBeLessThan(0.1);
+    actor.step(Number.NaN);
+    expect(Number.isFinite(actor.x) && Number.isFinite(actor.z)).toBe(true);
+    actor.dispose();
+  });
+
   it("does not go for coffee while working or paused", () => {
     const { actor, run, set } = makeActor({ state: "working" });
     run(25);

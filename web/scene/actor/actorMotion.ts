@@ -118,9 +118,23 @@ export class ActorMotion {
     }
   }
 
+  /**
+   * Moves the actor on by one drawn frame. A frame longer than the largest
+   * step is walked in several steps, so that a slow frame rate never slows
+   * the walk down; a gap of more than a few seconds (a hidden window) is not
+   * made up beyond that.
+   */
   step(frameStep: number): void {
+    let left = Number.isFinite(frameStep) ? Math.min(Math.max(frameStep, 0), motion.longestCatchUp) : 0;
+    do {
+      const dt = Math.min(left, motion.largestStep);
+      this.advance(dt);
+      left -= dt;
+    } while (left > 1e-9 && !this.disposed);
+  }
+
+  private advance(dt: number): void {
     if (this.disposed) return;
-    const dt = Math.min(Math.max(frameStep, 0), motion.largestStep);
     this.holdCoffeePlace();
     const desired = this.desiredSpot();
 

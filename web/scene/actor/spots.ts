@@ -58,6 +58,8 @@ export const motion = {
   toolBadgeMs: 1_500,
   bubbleMs: 3_000,
   largestStep: 0.1,
+  /** The longest frame walked in full, in seconds. */
+  longestCatchUp: 5,
   turnWhileWalking: 10,
   turnWhileParked: 6,
 } as const;

@@ -2,9 +2,11 @@ import { Canvas } from "@react-three/fiber";
 import { appStore } from "../../core/store";
 import { palette } from "../palette";
 import { PerfOverlay } from "../PerfOverlay";
+import { renderQuality } from "../renderQuality";
 import { SceneLights } from "../SceneLights";
 import { BuildingScene } from "./BuildingScene";
 import { CameraRig } from "./CameraRig";
+import { StoreyByStoreyRender } from "./StoreyByStoreyRender";
 
 function clearSelection(event: MouseEvent) {
   // Double clicks and context menus that miss are not a press on empty space.
@@ -16,18 +18,22 @@ function clearSelection(event: MouseEvent) {
 
 /**
  * The 3D view of the building, filling its parent: shadows on, no tone
- * mapping, device pixel ratio between 1 and 2, the palette's background. A
+ * mapping, the palette's background, an opaque canvas; device pixel ratio
+ * between 1 and 2 and smoothed edges unless the GL is drawn by the processor
+ * (see renderQuality). A
  * click that hits nothing clickable (a drag that turns the camera is no
  * click) drops the selected agent and visitor.
  */
 export function BuildingView() {
+  const { antialias, pixelRatio } = renderQuality();
   return (
-    <Canvas shadows="percentage" flat dpr={[1, 2]} style={{ background: palette.background }} onPointerMissed={clearSelection}>
+    <Canvas shadows="percentage" flat dpr={pixelRatio} gl={{ antialias, alpha: false }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
       <color attach="background" args={[palette.background]} />
       <CameraRig />
       <SceneLights />
       <BuildingScene />
       <PerfOverlay />
+      <StoreyByStoreyRender />
     </Canvas>
   );
 }

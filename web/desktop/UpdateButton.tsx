@@ -1,0 +1,69 @@
+import { useEffect, useRef, useState } from "react";
+import { checkForUpdatesEvent } from "../frame/MoreMenu";
+import { updateChecksEnabled } from "./updatePreference";
+import { checkForUpdate, checkPeriodMs, installUpdate, type PendingUpdate } from "./updates";
+import "./desktop.css";
+
+type Progress = { installing: false } | { installing: true; percent: number | null };
+
+/** The top bar's offer of a newer version: checked on mount, on request and every 6 hours. */
+export function UpdateButton() {
+  const [offer, setOffer] = useState<PendingUpdate | null>(null);
+  const [progress, setProgress] = useState<Progress>({ installing: false });
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    let asked = 0;
+    const check = () => {
+      if (!updateChecksEnabled()) return;
+      const question = ++asked;
+      void checkForUpdate().then((answer) => {
+        if (mounted.current && question === asked) setOffer(answer);
+      });
+    };
+    check();
+    window.addEventListener(checkForUpdatesEvent, check);
+    const timer = setInterval(check, checkPeriodMs);
+    return () => {
+      mounted.current = false;
+      window.removeEventListener(checkForUpdatesEvent, check);
+      clearInterval(timer);
+    };
+  }, []);
+
+  if (!offer) return null;
+
+  const install = () => {
+    if (!window.confirm(`¿Actualizar NIRAL a la versión ${offer.version}? Se guarda una copia del calvorna y la app se reinicia.`)) {
+      return;
+    }
+    setProgress({ installing: true, percent: null });
+    installUpdate(offer, (percent) => mounted.current && setProgress({ installing: true, percent })).then(
+      (went) => {
+        if (!went && mounted.current) setProgress({ installing: false });
+      },
+      (error: unknown) => {
+        if (mounted.current) setProgress({ installing: false });
+        window.alert(`No se pudo actualizar: ${error instanceof Error ? error.message : String(error)}`);
+      },
+    );
+  };
+
+  const label = !progress.installing
+    ? `Actualizar a ${offer.version}`
+    : progress.percent
+      ? `Actualizando ${progress.percent}%`
+      : "Actualizando…";
+  return (
+    <button
+      type="button"
+      className="chip source update"
+      title={offer.body ? `Novedades:\n${offer.body}` : `Versión ${offer.version}`}
+      disabled={progress.installing}
+      onClick={install}
+    >
+      {label}
+    </button>
+  );
+}

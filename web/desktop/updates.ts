@@ -1,0 +1,94 @@
+// Checking for, downloading and installing a new version through the shell's
+// updater. Outside the shell there are no updates.
+import { commandAcknowledged } from "../core/link";
+import { desktopShell } from "./shell";
+
+export interface PendingUpdate {
+  version: string;
+  body: string;
+  currentVersion: string;
+  date: string | null;
+  rawJson: unknown;
+  /** The shell's handle of this offer, for the installation. */
+  rid: number;
+}
+
+export const checkPeriodMs = 6 * 60 * 60 * 1000;
+
+function asPendingUpdate(value: unknown): PendingUpdate | null {
+  if (typeof value !== "object" || value === null) return null;
+  const offer = value as Record<string, unknown>;
+  if (typeof offer.version !== "string" || typeof offer.rid !== "number") return null;
+  return {
+    version: offer.version,
+    body: typeof offer.body === "string" ? offer.body : "",
+    currentVersion: typeof offer.currentVersion === "string" ? offer.currentVersion : "",
+    date: typeof offer.date === "string" ? offer.date : null,
+    rawJson: offer.rawJson,
+    rid: offer.rid,
+  };
+}
+
+/** The newer version the shell offers, or null (also outside the shell and when the check fails). */
+export async function checkForUpdate(): Promise<PendingUpdate | null> {
+  const shell = desktopShell();
+  if (!shell) return null;
+  try {
+    return asPendingUpdate(await shell.invoke("plugin:updater|check"));
+  } catch (error) {
+    console.warn("[actualizaciones]", error);
+    return null;
+  }
+}
+
+interface ProgressEvent {
+  event?: unknown;
+  data?: { contentLength?: unknown; chunkLength?: unknown };
+}
+
+export interface InstallSteps {
+  /** Asks the backend for a copy and says whether it confirmed it. */
+  backup(): Promise<boolean>;
+  /** Asked when the copy was not confirmed: true goes on without it. */
+  goOnWithoutBackup(): boolean;
+}
+
+export const pageInstallSteps: InstallSteps = {
+  backup: () => commandAcknowledged("backupNow", "antes-de-actualizar"),
+  goOnWithoutBackup: () =>
+    window.confirm("No se pudo confirmar la copia de seguridad del calvorna. ¿Actualizar igualmente, sin copia?"),
+};
+
+/**
+ * Backs the building up, then downloads and installs the update, reporting
+ * whole percentages (null while the size is unknown), then asks the shell to
+ * restart. Resolves false when the user stopped it for want of a backup.
+ */
+export async function installUpdate(
+  update: PendingUpdate,
+  onPercent: (percent: number | null) => void,
+  steps: InstallSteps = pageInstallSteps,
+): Promise<boolean> {
+  const shell = desktopShell();
+  if (!shell) throw new Error("las actualizaciones solo existen en la app de escritorio");
+  // The backend is stopped before the installer runs: the copy must be
+  // finished, not just requested, before the download starts.
+  if (!(await steps.backup()) && !steps.goOnWithoutBackup()) return false;
+  let total = 0;
+  let received = 0;
+  await shell.invoke("plugin:updater|download_and_install", {
+    rid: update.rid,
+    onEvent: (progress: ProgressEvent) => {
+      if (progress?.event === "Started") {
+        const length = progress.data?.contentLength;
+        total = typeof length === "number" && length > 0 ? length : 0;
+      } else if (progress?.event === "Progress") {
+        const chunk = progress.data?.chunkLength;
+        received += typeof chunk === "number" ? chunk : 0;
+        onPercent(total > 0 ? Math.round((received / total) * 100) : null);
+      }
+    },
+  });
+  await shell.invoke("plugin:process|restart");
+  return true;
+}

@@ -1,0 +1,53 @@
+import { useShallow } from "zustand/react/shallow";
+import { backendCommands } from "../core/link";
+import type { Approval } from "../core/records";
+import { useAppStore, type AppState } from "../core/store";
+import { approvalText } from "../work/agentFigures";
+
+/** Pending approvals, the oldest first (their times are ISO texts). */
+function pendingApprovals(approvals: AppState["approvals"]): Approval[] {
+  return Object.values(approvals)
+    .filter((approval) => approval.status === "pending")
+    .sort((a, b) => (a.ts < b.ts ? -1 : a.ts > b.ts ? 1 : 0));
+}
+
+/** Every pending approval of the company with its answer buttons. */
+export function CompactApprovals() {
+  const pending = useAppStore(useShallow((s) => pendingApprovals(s.approvals)));
+  if (pending.length === 0) return null;
+  return (
+    <section className="compact-section compact-approvals">
+      <h2 className="compact-title">Aprobaciones ({pending.length})</h2>
+      {pending.map((approval) => (
+        <CompactApproval key={approval.id} approval={approval} />
+      ))}
+    </section>
+  );
+}
+
+function CompactApproval({ approval }: { approval: Approval }) {
+  // Only a working agent lends its name; a retired or unknown one shows as "Agente".
+  const who = useAppStore(
+    useShallow((s) => {
+      const agent = Object.hasOwn(s.agents, approval.agentId) ? s.agents[approval.agentId] : undefined;
+      if (!agent || agent.status === "retired") return { name: "Agente", floor: "" };
+      return { name: agent.name, floor: Object.hasOwn(s.floors, agent.floorId) ? s.floors[agent.floorId]!.name : "" };
+    }),
+  );
+  return (
+    <div className="compact-approval">
+      <div>
+        <strong>{who.name}</strong> <span className="compact-muted">· {who.floor}</span>
+      </div>
+      <pre className="compact-command">{approvalText(approval.description)}</pre>
+      <div className="compact-buttons">
+        <button type="button" className="btn btn-main" onClick={() => backendCommands.resolveApproval(approval.id, true)}>
+          Aprobar
+        </button>
+        <button type="button" className="btn" onClick={() => backendCommands.resolveApproval(approval.id, false)}>
+          Negar
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,22 @@
+import { describe, expect, it } from "vitest";
+import { isSoftwareRenderer } from "./renderQuality";
+
+describe("telling GL drawn by the processor from a GPU", () => {
+  const names: [string, boolean][] = [
+    ["ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true],
+    ["Google SwiftShader", true],
+    ["llvmpipe (LLVM 15.0.7, 256 bits)", true],
+    ["softpipe", true],
+    ["ANGLE (Mesa, llvmpipe (LLVM 16.0.6, 256 bits), OpenGL 4.5)", true],
+    ["ANGLE (Microsoft, Microsoft Basic Render Driver Direct3D11 vs_5_0 ps_5_0, D3D11)", true],
+    ["ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 Direct3D11 vs_5_0 ps_5_0, D3D11)", false],
+    ["Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false],
+    ["AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.7, DRM 3.49)", false],
+    ["Apple M1", false],
+    ["WebKit WebGL", false],
+    ["", false],
+  ];
+  it.each(names)("%s → %s", (name, software) => {
+    expect(isSoftwareRenderer(name)).toBe(software);
+  });
+});

@@ -1,0 +1,47 @@
+// How finely the 3D view is drawn. Where a GPU draws, the picture is the
+// full one. Where the system's GL is drawn by the processor (a machine
+// without a GPU, or one whose driver is missing), every pixel costs, so the
+// view gives up what such a renderer cannot afford at a usable frame rate:
+// multisampled edges, the finer shadow map and the extra pixels of a
+// high-density display.
+
+/** Renderer names of GL drawn by the processor. */
+const softwareRenderers = /swiftshader|llvmpipe|softpipe|lavapipe|software rasterizer|basic render driver|apple software renderer/i;
+
+export function isSoftwareRenderer(name: string): boolean {
+  return softwareRenderers.test(name);
+}
+
+export interface RenderQuality {
+  antialias: boolean;
+  shadowMapSize: number;
+  /** Drawn pixels per page pixel: the device's ratio held within these bounds. */
+  pixelRatio: [number, number];
+}
+
+export const gpuQuality: RenderQuality = { antialias: true, shadowMapSize: 1024, pixelRatio: [1, 2] };
+export const softwareQuality: RenderQuality = { antialias: false, shadowMapSize: 512, pixelRatio: [1, 1] };
+
+/** The renderer's name as the browser reports it, from a throw-away context; "" when there is no WebGL. */
+function rendererName(): string {
+  if (typeof document === "undefined") return "";
+  try {
+    const canvas = document.createElement("canvas");
+    const gl = (canvas.getContext("webgl2") ?? canvas.getContext("webgl")) as WebGLRenderingContext | null;
+    if (!gl) return "";
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) ?? "");
+    gl.getExtension("WEBGL_lose_context")?.loseContext();
+    return name;
+  } catch {
+    return "";
+  }
+}
+
+let chosen: RenderQuality | null = null;
+
+/** The quality for this machine, decided once from its renderer. */
+export function renderQuality(): RenderQuality {
+  chosen ??= isSoftwareRenderer(rendererName()) ? softwareQuality : gpuQuality;
+  return chosen;
+}
