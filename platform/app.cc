@@ -14,7 +14,6 @@
 #include "platform/bridge_protocol.h"
 #include "platform/page_address.h"
 #include "platform/permissions.h"
-#include "platform/web_context.h"
 
 namespace niral::platform {
 namespace {
@@ -353,7 +352,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   const GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
       webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
                                       "base-cache-directory", web_cache.c_str(), nullptr)));
-  impl->web_context.reset(make_web_context(data_manager.get()));
+  impl->web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_asset_scheme(impl->web_context.get(), *impl->context.assets);
   if (impl->context.default_window_icon) set_default_icon(*impl->context.default_window_icon);
 
