@@ -64,6 +64,7 @@ async function main(): Promise<void> {
       XDG_DATA_HOME: dataHome,
       NIRAL_TEST_REPORT: report,
       NIRAL_TEST_PAGE: "/?sim&perf",
+      NIRAL_TEST_WATCHDOG: "0",
       CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
     },
   });
@@ -101,9 +102,11 @@ async function main(): Promise<void> {
     }
     console.log(`  ${"total".padEnd(24)} ${growth((sample) => sample.rows.reduce((sum, row) => sum + row.rssKiB, 0)).padStart(8)}`);
   } finally {
-    process.kill(pid, "SIGTERM");
+    if (child.exitCode === null) process.kill(pid, "SIGTERM");
     const ended = await Promise.race([exited.then(() => true), sleep(10_000).then(() => false)]);
     if (!ended) process.kill(-pid, "SIGKILL");
+    const reported = readOr(report, "");
+    if (reported.includes('"watchdog"')) console.log("  (the shell's watchdog ended the run)");
     rmSync(scratch, { recursive: true, force: true });
   }
 }

@@ -11,6 +11,8 @@
 //   NIRAL_TEST_RESTART_MARKER=<f>   once the page has settled, if <f> does not
 //                                   exist: creates it and calls
 //                                   "plugin:process|restart" from the page of "main"
+//   NIRAL_TEST_WATCHDOG=<seconds>   ends the program with code 3 after this long
+//                                   (default 120; 0: never, for long benchmarks)
 //   NIRAL_TEST_PAGE=<address>       once the first page of "main" has loaded, opens
 //                                   this address of the asset store in its place
 //                                   (e.g. "/?sim&perf" for the large simulated world)
@@ -103,11 +105,17 @@ class PageWatch {
       : app_(app),
         report_(std::move(report)),
         restart_marker_(std::move(restart_marker)),
-        page_(std::move(page)) {}
+        page_(std::move(page)) {
+    if (const auto seconds = environment("NIRAL_TEST_WATCHDOG")) {
+      watchdog_seconds_ = static_cast<unsigned>(std::strtoul(seconds->c_str(), nullptr, 10));
+    }
+  }
 
   void start() {
     g_timeout_add(kPollMilliseconds, &PageWatch::on_tick, this);
-    g_timeout_add_seconds(kWatchdogSeconds, &PageWatch::on_watchdog, this);
+    if (watchdog_seconds_ > 0) {
+      g_timeout_add_seconds(watchdog_seconds_, &PageWatch::on_watchdog, this);
+    }
   }
 
  private:
@@ -118,7 +126,7 @@ class PageWatch {
 
   static gboolean on_watchdog(gpointer data) {
     auto& watch = *static_cast<PageWatch*>(data);
-    watch.report_.write({{"event", "watchdog"}, {"seconds", kWatchdogSeconds}});
+    watch.report_.write({{"event", "watchdog"}, {"seconds", watch.watchdog_seconds_}});
     watch.app_.exit(3);
     return G_SOURCE_REMOVE;
   }
@@ -166,6 +174,7 @@ class PageWatch {
   Report report_;
   std::optional<std::string> restart_marker_;
   std::optional<std::string> page_;
+  unsigned watchdog_seconds_ = kWatchdogSeconds;
   bool asking_ = false;
   bool settled_ = false;
   json last_;
