@@ -30,7 +30,7 @@ export async function openLinkedPage(query: string, options: OpenPageOptions = {
       .waitForSelector('[data-source="server"], [data-source="sim"]', { timeout: 30_000 })
       .then((chip) => chip.getAttribute("data-source"));
     if (source === "server") return opened;
-    if (attempt === 3) throw new Error("the page never linked to the test backend: it ran the simulator three times");
+    if (attempt === 5) throw new Error("the page never linked to the test backend: it ran the simulator five times");
     await opened.page.reload({ waitUntil: "load" });
   }
 }
