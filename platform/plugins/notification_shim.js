@@ -8,13 +8,21 @@
   let permission = "default";
 
   // A window whose service is already there reads "granted" from the start;
-  // otherwise the page has to ask, as in a browser.
-  shell.invoke("plugin:notification|is_permission_granted").then(
-    (granted) => {
-      if (granted === true && permission === "default") permission = "granted";
-    },
-    () => undefined,
-  );
+  // otherwise the page has to ask, as in a browser. The shell judges a call by
+  // the document that makes it, which is settled only once the document is
+  // parsed, so the question waits for that (before the page's own handlers run).
+  const readPermission = () =>
+    shell.invoke("plugin:notification|is_permission_granted").then(
+      (granted) => {
+        if (granted === true && permission === "default") permission = "granted";
+      },
+      () => undefined,
+    );
+  if (document.readyState === "loading") {
+    document.addEventListener("DOMContentLoaded", readPermission, { once: true });
+  } else {
+    readPermission();
+  }
 
   class DesktopNotification extends EventTarget {
     static get permission() {

@@ -496,6 +496,9 @@ int main(int argc, char** argv) {
   auto context =
       niral::config::build_application_context(niral::config::EmbeddedAssets::from_build());
   if (mode == "remote-page") context.config.windows.front().url = "about:blank";
+  // The main view registers the global shortcut by itself; the compact view never does, so
+  // the registrations around the reload are the test's own.
+  if (mode == "shortcut-reload") context.config.windows.front().url = "/?compact";
 
   niral::platform::Builder builder;
   if (mode == "plugins") {

@@ -134,7 +134,8 @@ TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayN
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const json& page = run.report["page"];
   EXPECT_EQ(page["dialog"], "Avisos de Windows");
-  EXPECT_EQ(page["permissionAtStart"], "granted") << "the service was on the bus from the start";
+  EXPECT_EQ(page["permissionAtStart"], "granted")
+      << "the service was on the bus from the start" << run.report;
   EXPECT_EQ(page["requested"], "granted");
   // The page runs the simulator meanwhile, whose agents may notify too; the
   // dialog's test notification must have gone out exactly once.
