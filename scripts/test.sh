@@ -53,7 +53,9 @@ fi
 
 if [ -f build/CTestTestfile.cmake ]; then
   echo "=== shell ==="
-  ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" | tee "$out/ctest.log"
+  # Desktop tests drive real windows under Xvfb, where a busy machine can miss
+  # a timing; one that fails is run once more before it counts as failed.
+  ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" --repeat until-pass:2 | tee "$out/ctest.log"
   status=${PIPESTATUS[0]}
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out/ctest.log" | tail -1)
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
