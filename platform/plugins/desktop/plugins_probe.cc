@@ -335,6 +335,8 @@ void run_notification_page(Probe& probe, json& report, bool with_service) {
         const byText = (selector, text) =>
           [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text);
         for (let i = 0; i < 100 && !byText("button", "Más ▾"); i++) await pause(50);
+        // The window's starting permission comes from the shell, so it may take a moment.
+        for (let i = 0; i < 100 && window.Notification.permission === "default"; i++) await pause(50);
         const permissionAtStart = window.Notification.permission;
         byText("button", "Más ▾").click();
         await pause(50);
