@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { backendCommands } from "../core/link";
-import type { Agent, Look, PermissionValue } from "../core/records";
+import type { Agent, Look } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { modelOptions, permissionChoices, permissionRows, permissionValueLabels } from "./agentOptions";
+import { modelOptions } from "./agentOptions";
+import { PermissionFields } from "./PermissionFields";
 import {
   agentFormMessages,
   agentRecord,
@@ -180,26 +181,13 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
               />
               {show(messages.folder)}
             </label>
-            <fieldset className="permissions">
-              <legend>Permisos</legend>
-              {permissionRows.map((row) => (
-                <label key={row.key} className="permission-row">
-                  <span>{row.label}</span>
-                  <select
-                    value={form.permissions[row.key]}
-                    onChange={(event) =>
-                      change({ permissions: { ...form.permissions, [row.key]: event.target.value as PermissionValue } })
-                    }
-                  >
-                    {permissionChoices(row.key).map((value) => (
-                      <option key={value} value={value}>
-                        {permissionValueLabels[value]}
-                      </option>
-                    ))}
-                  </select>
-                </label>
-              ))}
-            </fieldset>
+            <PermissionFields
+              legend="Permisos"
+              className="permissions"
+              rowClassName="permission-row"
+              value={form.permissions}
+              onChange={(permissions) => change({ permissions })}
+            />
             <label className="field">
               <span className="field-label">Prompt de sistema</span>
               <textarea

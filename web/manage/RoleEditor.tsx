@@ -2,7 +2,8 @@ import { useState } from "react";
 import { backendCommands } from "../core/link";
 import type { ModelChoice, Role } from "../core/records";
 import { roleKeyFromLabel } from "../core/roles";
-import { modelOptions, modelOptionValue, permissionChoices, permissionRows, permissionValueLabels } from "./agentOptions";
+import { modelOptions, modelOptionValue } from "./agentOptions";
+import { PermissionFields } from "./PermissionFields";
 
 /** What "+ Nuevo rol" starts from. */
 export const newRoleTemplate: Role = {
@@ -85,26 +86,13 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
           </select>
         </label>
       </div>
-      <fieldset className="role-permissions">
-        <legend>Permisos por defecto</legend>
-        {permissionRows.map((row) => (
-          <label key={row.key} className="permission-line">
-            <span>{row.label}</span>
-            <select
-              value={copy.permissions[row.key]}
-              onChange={(event) =>
-                change({ permissions: { ...copy.permissions, [row.key]: event.target.value as Role["permissions"][typeof row.key] } })
-              }
-            >
-              {permissionChoices(row.key).map((value) => (
-                <option key={value} value={value}>
-                  {permissionValueLabels[value]}
-                </option>
-              ))}
-            </select>
-          </label>
-        ))}
-      </fieldset>
+      <PermissionFields
+        legend="Permisos por defecto"
+        className="role-permissions"
+        rowClassName="permission-line"
+        value={copy.permissions}
+        onChange={(permissions) => change({ permissions })}
+      />
       <label className="field">
         <span className="field-label">Palabras para el handoff (separadas por comas)</span>
         <input

@@ -1,0 +1,34 @@
+import type { Permissions, PermissionValue } from "../core/records";
+import { permissionChoices, permissionRows, permissionValueLabels } from "./agentOptions";
+
+interface PermissionFieldsProps {
+  legend: string;
+  className: string;
+  rowClassName: string;
+  value: Permissions;
+  onChange: (permissions: Permissions) => void;
+}
+
+/** The five permission rows of the agent and role editors, each a select of the values its key allows. */
+export function PermissionFields({ legend, className, rowClassName, value, onChange }: PermissionFieldsProps) {
+  return (
+    <fieldset className={className}>
+      <legend>{legend}</legend>
+      {permissionRows.map((row) => (
+        <label key={row.key} className={rowClassName}>
+          <span>{row.label}</span>
+          <select
+            value={value[row.key]}
+            onChange={(event) => onChange({ ...value, [row.key]: event.target.value as PermissionValue })}
+          >
+            {permissionChoices(row.key).map((choice) => (
+              <option key={choice} value={choice}>
+                {permissionValueLabels[choice]}
+              </option>
+            ))}
+          </select>
+        </label>
+      ))}
+    </fieldset>
+  );
+}
