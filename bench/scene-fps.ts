@@ -1,7 +1,7 @@
 // Frame rate of the busiest building the page is tuned for: 6 floors of 6
 // agents (the simulator's test world, `/?sim&perf&fps`), measured in headless
-// Chromium next to a baseline measured in the same run (in a second browser):
-// page of the same size drawing 36 boxes that cast and receive shadows. The
+// Chromium next to a baseline measured in the same run, in a second browser: a
+// plain three.js page of the same size drawing 36 boxes that cast and receive shadows. The
 // machines these run on are shared and noisy, so each view is measured in
 // several rounds, interleaved with the baseline, and the figure that counts is
 // the median page fps over the median baseline fps. Asserts nothing.
