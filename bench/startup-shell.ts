@@ -38,7 +38,17 @@ function portAnswers(port: number): Promise<boolean> {
 interface ReportLine {
   event?: string;
   at?: number;
-  page?: { firstFrameAt?: number | null; source?: string | null };
+  /** The baseline's: when its page's navigation began. */
+  navigationAt?: number;
+  page?: {
+    firstFrameAt?: number | null;
+    firstDrawAt?: number | null;
+    loadedAt?: number | null;
+    timeOrigin?: number;
+    glMs?: number;
+    programs?: number;
+    source?: string | null;
+  };
 }
 
 function reportLines(file: string): ReportLine[] {
@@ -99,9 +109,25 @@ async function memoryAt(started: Started, shownAt: number, sinceStartMs: number)
   return memoryOf(started.pid);
 }
 
+/** Where the time to the first frame went, in ms from the process start: the page's phases as the page saw them. */
+interface Phases {
+  /** The document's navigation began. */
+  navigation: number;
+  /** Its scripts had run (DOMContentLoaded). */
+  scripts: number;
+  /** The first WebGL draw call. */
+  firstDraw: number;
+  /** Spent compiling and linking shader programs, and how many. */
+  glMs: number;
+  programs: number;
+}
+
 interface Run {
   shownMs: number;
   readyMs: number;
+  /** The baseline's: when its page's navigation began. */
+  navigationMs?: number;
+  phases?: Phases;
   early: ProcessMemory[];
   late: ProcessMemory[] | null;
 }
@@ -113,8 +139,15 @@ async function baselineRun(bare: string, scratch: string, dataHome: string): Pro
     const loadedAt = await waitFor(started, report, (line) =>
       line.event === "loaded" && typeof line.at === "number" ? line.at : null,
     );
+    const navigationAt = reportLines(report).find((line) => line.event === "loaded")?.navigationAt;
     const early = await memoryAt(started, loadedAt, earlyMemoryMs);
-    return { shownMs: loadedAt - started.startedAt, readyMs: Number.NaN, early, late: null };
+    return {
+      shownMs: loadedAt - started.startedAt,
+      readyMs: Number.NaN,
+      navigationMs: Math.round((navigationAt ?? Number.NaN) - started.startedAt),
+      early,
+      late: null,
+    };
   } finally {
     await stop(started);
   }
@@ -132,11 +165,22 @@ async function shellRun(probe: string, scratch: string, dataHome: string, late: 
       const at = line.page?.firstFrameAt;
       return typeof at === "number" ? at : null;
     });
-    const readyAt = reportLines(report).find((line) => line.event === "ready")?.at;
+    const lines = reportLines(report);
+    const readyAt = lines.find((line) => line.event === "ready")?.at;
+    const page = lines.find((line) => typeof line.page?.firstFrameAt === "number")?.page ?? {};
+    const since = (at: number | null | undefined) => Math.round((at ?? Number.NaN) - started.startedAt);
+    const phases: Phases = {
+      navigation: since(page.timeOrigin),
+      scripts: since(page.loadedAt),
+      firstDraw: since(page.firstDrawAt),
+      glMs: Math.round(page.glMs ?? Number.NaN),
+      programs: page.programs ?? Number.NaN,
+    };
     const early = await memoryAt(started, firstFrameAt, earlyMemoryMs);
     return {
       shownMs: Math.round(firstFrameAt - started.startedAt),
       readyMs: (readyAt ?? Number.NaN) - started.startedAt,
+      phases,
       early,
       late: late ? await memoryAt(started, firstFrameAt, lateMemoryMs) : null,
     };
@@ -200,10 +244,16 @@ async function main(): Promise<void> {
     const shellTimes = shell.slice(1).map((run) => run.shownMs);
     console.log(`Start-up, ${runs} runs each (the first, with an empty data folder, left out of the medians)`);
     console.log(`  baseline, bare window to its page loaded:    ${spread(bareTimes)}`);
+    console.log(`  baseline's navigation began: median ${median(baseline.slice(1).map((run) => run.navigationMs ?? Number.NaN))} ms`);
     console.log(`  NIRAL, process start to first rendered frame: ${spread(shellTimes)}`);
     console.log(`  NIRAL first start (empty data folder): ${shell[0].shownMs} ms; baseline ${baseline[0].shownMs} ms`);
     console.log(
       `  NIRAL to the event loop's Ready (window created, backend probed): median ${median(shell.slice(1).map((run) => run.readyMs))} ms`,
+    );
+    const phase = (pick: (phases: Phases) => number) => median(shell.slice(1).map((run) => (run.phases ? pick(run.phases) : Number.NaN)));
+    console.log(
+      `  NIRAL's page, medians from the process start: navigation ${phase((p) => p.navigation)} ms, scripts run ${phase((p) => p.scripts)} ms, ` +
+        `first draw call ${phase((p) => p.firstDraw)} ms; shader programs ${phase((p) => p.glMs)} ms for ${phase((p) => p.programs)} programs`,
     );
     const ratio = median(shellTimes) / median(bareTimes);
     console.log(`  first frame ÷ baseline load: ${ratio.toFixed(2)} (goal ≤ 1.50)`);

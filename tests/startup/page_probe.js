@@ -4,10 +4,13 @@
 // - `firstFrameAt`: when the page's first frame with WebGL drawing reached the
 //   screen (the animation frame after the first draw call), in milliseconds
 //   since the epoch;
-// - `sources`: every value the source chip's `data-source` took, in order.
+// - `sources`: every value the source chip's `data-source` took, in order;
+// - `loadedAt`: when the document's scripts had run (DOMContentLoaded);
+// - `glMs` and `programs`: time spent in the GL calls that compile and link
+//   shader programs, and how many programs were linked, up to the first frame.
 (() => {
   if (window.__niralStartup) return;
-  const startup = { firstDrawAt: null, firstFrameAt: null, sources: [] };
+  const startup = { firstDrawAt: null, firstFrameAt: null, loadedAt: null, glMs: 0, programs: 0, sources: [] };
   window.__niralStartup = startup;
   const now = () => performance.timeOrigin + performance.now();
 
@@ -18,6 +21,10 @@
       startup.firstFrameAt = now();
     });
   };
+  document.addEventListener("DOMContentLoaded", () => {
+    startup.loadedAt = now();
+  });
+
   const draws = ["drawArrays", "drawElements", "drawArraysInstanced", "drawElementsInstanced", "drawRangeElements"];
   for (const context of [window.WebGL2RenderingContext, window.WebGLRenderingContext]) {
     if (!context) continue;
@@ -27,6 +34,21 @@
       context.prototype[name] = function (...args) {
         noteDraw();
         return original.apply(this, args);
+      };
+    }
+    // A driver may compile lazily, so the first query of a status pays too.
+    for (const name of ["compileShader", "linkProgram", "getShaderParameter", "getProgramParameter"]) {
+      const original = context.prototype[name];
+      if (typeof original !== "function") continue;
+      context.prototype[name] = function (...args) {
+        if (startup.firstFrameAt !== null) return original.apply(this, args);
+        const began = performance.now();
+        try {
+          return original.apply(this, args);
+        } finally {
+          startup.glMs += performance.now() - began;
+          if (name === "linkProgram") startup.programs += 1;
+        }
       };
     }
   }

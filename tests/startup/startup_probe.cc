@@ -88,6 +88,11 @@ constexpr const char* kPageFacts = R"js(
     canvas: document.querySelector("canvas") !== null,
     shellLabel: window.niralShell ? window.niralShell.label : null,
     firstFrameAt: startup.firstFrameAt ?? null,
+    firstDrawAt: startup.firstDrawAt ?? null,
+    loadedAt: startup.loadedAt ?? null,
+    timeOrigin: performance.timeOrigin,
+    glMs: startup.glMs ?? 0,
+    programs: startup.programs ?? 0,
     sources: startup.sources ?? [],
   };
 )js";
