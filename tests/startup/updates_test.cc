@@ -247,7 +247,7 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   std::string tampered = archive;
   tampered[tampered.size() / 2] ^= 0x20;
   write_at_once(served_ / "update.tar.gz", tampered);
-  write_manifest("0.2.2", "Ascensor más rápido", "/paced/update.tar.gz", signature);
+  write_manifest("0.2.2", "Ascensor más rápido", "/chunked/update.tar.gz", signature);
 
   // A backend that does not confirm the first copy it is asked for.
   write_at_once(scratch_ / "script.json",
@@ -285,10 +285,10 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   EXPECT_EQ((*page)["updateLabels"],
             json({"Actualizar a 0.2.2", "Actualizando…", "Actualizar a 0.2.2"}));
   EXPECT_EQ(backups().size(), 1u) << "one copy asked for: the declined press asked none";
-  EXPECT_EQ(requests("/paced/update.tar.gz"), 0) << "no download without a confirmed copy";
+  EXPECT_EQ(requests("/chunked/update.tar.gz"), 0) << "no download without a confirmed copy";
 
-  // A confirmed copy: the download follows, in four pieces of known length,
-  // of a file that does not match its signature.
+  // A confirmed copy: the download follows, of unknown length, of a file
+  // that does not match its signature.
   ASSERT_EQ(run_step(kPressUpdate, {true}).value_or(json())["result"], "pressed");
   dialogs = wait_for_dialogs(5, kStartLimit);
   ASSERT_EQ(dialogs.size(), 5u) << latest_page(old);
@@ -300,15 +300,15 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   page = wait_for_page(old, offering("Actualizar a 0.2.2"));
   ASSERT_TRUE(page) << latest_page(old);
   EXPECT_EQ((*page)["updateLabels"],
-            json({"Actualizar a 0.2.2", "Actualizando…", "Actualizando 25%", "Actualizando 50%",
-                  "Actualizando 75%", "Actualizando 100%", "Actualizar a 0.2.2"}));
-  EXPECT_EQ(requests("/paced/update.tar.gz"), 1);
+            json({"Actualizar a 0.2.2", "Actualizando…", "Actualizar a 0.2.2"}))
+      << "no percentage without a length";
+  EXPECT_EQ(requests("/chunked/update.tar.gz"), 1);
   EXPECT_TRUE(process_alive((*backend)["pid"])) << "a refused update leaves the backend running";
   EXPECT_EQ((*page)["source"], "server");
 
-  // The genuine archive, sent without a length, offered anew from the menu.
+  // The genuine archive, offered anew from the menu, sent in four pieces of known length.
   write_at_once(served_ / "update.tar.gz", archive);
-  write_manifest("0.2.2", "Instalación completa", "/chunked/update.tar.gz", signature);
+  write_manifest("0.2.2", "Instalación completa", "/paced/update.tar.gz", signature);
   ASSERT_EQ(run_step(kCheckFromTheMenu).value_or(json())["result"], "chosen");
   ASSERT_TRUE(wait_for_page(old, [](const json& shown) {
     return shown["update"].is_object() &&
@@ -329,8 +329,9 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   EXPECT_EQ(read_file(marker), "old backend left: no\n")
       << "the backend is stopped before the new version starts";
   EXPECT_TRUE(read_file(program).starts_with("#!/bin/sh")) << "the new program is in place";
-  EXPECT_EQ(latest_page(old)["updateLabels"], json({"Actualizar a 0.2.2", "Actualizando…"}))
-      << "no percentage without a length";
+  EXPECT_EQ(latest_page(old)["updateLabels"],
+            json({"Actualizar a 0.2.2", "Actualizando…", "Actualizando 25%", "Actualizando 50%",
+                  "Actualizando 75%", "Actualizando 100%"}));
   EXPECT_EQ(dialogs_shown().size(), 6u) << "one confirmation, and no alert for the good archive";
 
   const auto running = wait_for_page(now, [](const json& shown) {
