@@ -269,17 +269,17 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   ASSERT_EQ(run_step(kPressUpdate, {false}).value_or(json())["result"], "pressed");
   auto dialogs = wait_for_dialogs(1, kStartLimit);
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0]["kind"], "confirm");
-  EXPECT_EQ(dialogs[0]["message"], kConfirm);
+  EXPECT_EQ(dialogs[0].value("kind", ""), "confirm");
+  EXPECT_EQ(dialogs[0].value("message", ""), kConfirm);
 
   // Accepted, but the backend never confirms the copy: once the link gives
   // up on it the user is asked, and "no" stops everything.
   ASSERT_EQ(run_step(kPressUpdate, {true, false}).value_or(json())["result"], "pressed");
   dialogs = wait_for_dialogs(3, 40s);
   ASSERT_EQ(dialogs.size(), 3u) << latest_page(old);
-  EXPECT_EQ(dialogs[1]["message"], kConfirm);
-  EXPECT_EQ(dialogs[2]["kind"], "confirm");
-  EXPECT_EQ(dialogs[2]["message"], kWithoutBackup);
+  EXPECT_EQ(dialogs[1].value("message", ""), kConfirm);
+  EXPECT_EQ(dialogs[2].value("kind", ""), "confirm");
+  EXPECT_EQ(dialogs[2].value("message", ""), kWithoutBackup);
   auto page = wait_for_page(old, offering("Actualizar a 0.2.2"));
   ASSERT_TRUE(page) << latest_page(old);
   EXPECT_EQ((*page)["updateLabels"],
@@ -292,8 +292,8 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   ASSERT_EQ(run_step(kPressUpdate, {true}).value_or(json())["result"], "pressed");
   dialogs = wait_for_dialogs(5, kStartLimit);
   ASSERT_EQ(dialogs.size(), 5u) << latest_page(old);
-  EXPECT_EQ(dialogs[3]["message"], kConfirm);
-  EXPECT_EQ(dialogs[4]["kind"], "alert");
+  EXPECT_EQ(dialogs[3].value("message", ""), kConfirm);
+  EXPECT_EQ(dialogs[4].value("kind", ""), "alert");
   const std::string alert = dialogs[4].value("message", "");
   EXPECT_TRUE(alert.starts_with("No se pudo actualizar: ")) << alert;
   EXPECT_NE(alert.find("does not match its contents"), std::string::npos) << alert;

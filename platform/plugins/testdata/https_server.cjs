@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const [certFile, keyFile, folder, requestLog] = process.argv.slice(2);
-const pieceGapMs = 300;
+const pieceGapMs = 500;
 const server = https.createServer(
   { cert: fs.readFileSync(certFile), key: fs.readFileSync(keyFile) },
   (request, response) => {
