@@ -1,5 +1,6 @@
-// The global hot key when another program holds it already: the page says so
-// on its console, once, and everything else goes on as usual.
+// The global hot key: Ctrl+Alt+E brings the main window back from another
+// program; when another program holds the key already, the page says so on
+// its console, once, and everything else goes on as usual.
 #include "tests/startup/startup_fixture.h"
 // After the test framework, whose names the X headers' macros would clash with.
 #include <X11/Xlib.h>
@@ -29,6 +30,68 @@ class ForeignKeyGrab {
  private:
   Display* display_;
 };
+
+// A plain window of another client, to take the focus away from the program.
+class OtherWindow {
+ public:
+  OtherWindow() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 400, 300, 0, 0,
+                                  WhitePixel(display_, DefaultScreen(display_)));
+    XStoreName(display_, window_, "otra ventana");
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~OtherWindow() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  // As xdotool writes window ids.
+  std::string id() const { return std::to_string(window_); }
+
+ private:
+  Display* display_;
+  ::Window window_ = 0;
+};
+
+TEST_F(StartupTest, ShortcutBringsBackTheMinimisedMainWindow) {
+  const std::vector<std::string> no_backend = {"CALVORNA_SERVER_DIR=" +
+                                               (scratch_ / "sin-backend").string()};
+  const pid_t pid = spawn({NIRAL_PROGRAM}, no_backend, "niral");
+  ASSERT_GT(pid, 0);
+  std::string id;
+  ASSERT_TRUE(wait_until([&] { return !(id = find_program_window()).empty(); }, kStartLimit));
+  ::system(("xdotool windowminimize --sync " + id).c_str());
+  ASSERT_TRUE(wait_until([&] { return find_program_window().empty(); }, 10s))
+      << "the window manager did not minimise the window";
+  // Another program has the focus.
+  const OtherWindow other;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        ::system(("xdotool windowactivate --sync " + other.id() + " >/dev/null 2>&1").c_str());
+        return active_window() == other.id();
+      },
+      10s))
+      << "active: " << active_window();
+
+  // The page registers the shortcut once it has loaded; until then a press does nothing.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        ::system("xdotool key ctrl+alt+e");
+        return wait_until([&] { return find_program_window() == id; }, 2s);
+      },
+      kStartLimit))
+      << "Ctrl+Alt+E did not bring the main window back; stderr: "
+      << read_file(scratch_ / "niral.err");
+  EXPECT_TRUE(wait_until([&] { return active_window() == id; }, 10s))
+      << "the main window did not take the focus; active: " << active_window();
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 0);
+}
 
 TEST_F(StartupTest, HotKeyHeldByAnotherClientGivesOneConsoleLineAndNothingElse) {
   const ForeignKeyGrab grab;

@@ -111,6 +111,12 @@ inline json console_lines(const json& page) {
   return lines;
 }
 
+// The window that has the focus, as the window manager says.
+inline std::string active_window() {
+  const auto ids = lines_of(capture("xdotool getactivewindow"));
+  return ids.empty() ? std::string() : ids.front();
+}
+
 inline std::string find_program_window() {
   const auto ids = lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'"));
   return ids.empty() ? std::string() : ids.front();

@@ -379,31 +379,6 @@ TEST_F(StartupTest, GraceABackendThatIgnoresTheRequestToEndIsKilledAfterIt) {
   EXPECT_FALSE(niral::shell::process_group_has_live_member((*backend)["pgid"]));
 }
 
-TEST_F(StartupTest, ShortcutBringsBackTheMinimisedMainWindow) {
-  const std::vector<std::string> no_backend = {"CALVORNA_SERVER_DIR=" +
-                                               (scratch_ / "sin-backend").string()};
-  const pid_t pid = spawn({NIRAL_PROGRAM}, no_backend, "niral");
-  ASSERT_GT(pid, 0);
-  std::string id;
-  ASSERT_TRUE(wait_until([&] { return !(id = find_program_window()).empty(); }, kStartLimit));
-  ::system(("xdotool windowminimize --sync " + id).c_str());
-  ASSERT_TRUE(wait_until([&] { return find_program_window().empty(); }, 10s))
-      << "the window manager did not minimise the window";
-
-  // The page registers the shortcut once it has loaded; until then a press does nothing.
-  EXPECT_TRUE(wait_until(
-      [&] {
-        ::system("xdotool key ctrl+alt+e");
-        return wait_until([&] { return find_program_window() == id; }, 2s);
-      },
-      kStartLimit))
-      << "Ctrl+Alt+E did not bring the main window back; stderr: "
-      << read_file(scratch_ / "niral.err");
-
-  ::kill(pid, SIGTERM);
-  EXPECT_EQ(wait_for_exit(pid, kExitLimit), 0);
-}
-
 TEST_F(StartupTest, OneInstanceASecondStartForTheSameDataFolderBringsTheWindowForwardAndLeaves) {
   const std::vector<std::string> no_backend = {"CALVORNA_SERVER_DIR=" +
                                                (scratch_ / "sin-backend").string()};
@@ -493,11 +468,6 @@ std::vector<std::string> compact_windows() {
 
 std::string net_wm_state(const std::string& id) {
   return capture("xprop -id " + id + " _NET_WM_STATE");
-}
-
-std::string active_window() {
-  const auto ids = lines_of(capture("xdotool getactivewindow"));
-  return ids.empty() ? std::string() : ids.front();
 }
 
 // Types `keys` into window `id` through the X server's input path, as a user does.
