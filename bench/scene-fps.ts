@@ -1,7 +1,7 @@
 // Frame rate of the busiest building the page is tuned for: 6 floors of 6
 // agents (the simulator's test world, `/?sim&perf&fps`), measured in headless
-// Chromium next to a baseline in the same browser and run: a plain three.js
-// page of the same size drawing 36 boxes that cast and receive shadows. The
+// Chromium next to a baseline measured in the same run, in a second browser: a
+// plain three.js page of the same size drawing 36 boxes that cast and receive shadows. The
 // machines these run on are shared and noisy, so each view is measured in
 // several rounds, interleaved with the baseline, and the figure that counts is
 // the median page fps over the median baseline fps. Asserts nothing.
@@ -183,14 +183,18 @@ async function openBaseline(context: BrowserContext, url: string): Promise<Page>
 }
 
 async function main() {
-  const { browser, userDataDir } = await launchChromium();
+  // The baseline runs in a browser of its own: a second page holding a WebGL
+  // context in the same browser, even frozen, holds back the frames of the
+  // page being measured (to a tenth and less with software GL).
+  const appBrowser = await launchChromium();
+  const baselineBrowser = await launchChromium();
   const app = await serveDirectory(distDir);
   const baselineDir = mkdtempSync(path.join(os.tmpdir(), "niral-baseline-"));
   for (const file of ["three.module.js", "three.core.js"]) copyFileSync(path.join(repoRoot, "node_modules/three/build", file), path.join(baselineDir, file));
   writeFileSync(path.join(baselineDir, "index.html"), baselinePage);
   const baselineServer = await serveDirectory(baselineDir);
   try {
-    const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+    const context = await appBrowser.browser.newContext({ viewport, deviceScaleFactor: 1 });
     await context.addInitScript(commitCounter);
     const page = await context.newPage();
     await page.goto(`${app.url}/?sim&perf&fps`);
@@ -202,9 +206,10 @@ async function main() {
       undefined,
       { timeout: 30_000 },
     );
-    const baseline = await openBaseline(context, baselineServer.url);
+    const baselineContext = await baselineBrowser.browser.newContext({ viewport, deviceScaleFactor: 1 });
+    const baseline = await openBaseline(baselineContext, baselineServer.url);
     const pageSession = await context.newCDPSession(page);
-    const baselineSession = await context.newCDPSession(baseline);
+    const baselineSession = await baselineContext.newCDPSession(baseline);
     console.log(`Building of 6 floors × 6 agents (/?sim&perf&fps) at ${viewport.width}×${viewport.height} on ${await rendererName(page)}`);
     console.log(`Baseline: plain three.js, 36 boxes casting and receiving shadows, same size. ${rounds} rounds of ${windowMs / 1000} s readings.`);
     await setFrozen(baselineSession, true);
@@ -239,11 +244,12 @@ async function main() {
       );
     }
   } finally {
-    await browser.close();
+    await appBrowser.browser.close();
+    await baselineBrowser.browser.close();
     await app.close();
     await baselineServer.close();
     rmSync(baselineDir, { recursive: true, force: true });
-    rmSync(userDataDir, { recursive: true, force: true });
+    for (const { userDataDir } of [appBrowser, baselineBrowser]) rmSync(userDataDir, { recursive: true, force: true });
   }
 }
 
