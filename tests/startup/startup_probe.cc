@@ -170,7 +170,8 @@ class DialogAnswers {
 
   static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto& self = *static_cast<DialogAnswers*>(data);
-    json line = {{"event", "dialog"}, {"message", webkit_script_dialog_get_message(dialog)}};
+    const char* message = webkit_script_dialog_get_message(dialog);
+    json line = {{"event", "dialog"}, {"message", message != nullptr ? message : ""}};
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
       case WEBKIT_SCRIPT_DIALOG_ALERT:
         line["kind"] = "alert";
