@@ -36,7 +36,7 @@ platform::ApplicationContext build_context(const ContextThreadBody& body) {
   return std::move(std::get<platform::ApplicationContext>(outcome));
 }
 
-platform::Builder builder_with_plugins() {
+platform::Builder builder_with_plugins(const StartupHooks& hooks) {
   plugins::UpdaterOptions updater;
   // Before an update is installed the backend goes, as it does at exit, and
   // the data folder is given up for the new version.
@@ -49,6 +49,7 @@ platform::Builder builder_with_plugins() {
     if (const auto claim = app.try_state<InstanceClaim>()) claim->claim_again();
     restart_backend(app);
   };
+  if (hooks.adjust_updater) hooks.adjust_updater(updater);
   platform::Builder builder;
   builder.plugin(std::make_unique<plugins::ProcessPlugin>())
       .plugin(std::make_unique<plugins::UpdaterPlugin>(std::move(updater)))
@@ -99,7 +100,7 @@ void stop_fatally(std::string_view message) {
 void run() { run_with(StartupHooks{}); }
 
 void run_with(StartupHooks hooks) {
-  platform::Builder builder = builder_with_plugins();
+  platform::Builder builder = builder_with_plugins(hooks);
   platform::ApplicationContext context = build_context(hooks.context_thread_body);
   const std::shared_ptr<InstanceClaim> claim = claim_data_folder(context);
   if (hooks.extend) hooks.extend(builder, context);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/app.h"
+#include "platform/plugins/updater_plugin.h"
 #include "shell/context_thread.h"
 
 namespace niral::shell {
@@ -27,6 +28,9 @@ struct StartupHooks {
   std::function<void(platform::Builder&, platform::ApplicationContext&)> extend;
   // Sees every run event after the shell has handled it.
   platform::App::RunEventHandler observe;
+  // Changes the updater's options before the updater is made (another
+  // endpoint and authority for a local test server).
+  std::function<void(plugins::UpdaterOptions&)> adjust_updater;
 };
 
 [[noreturn]] void run_with(StartupHooks hooks);

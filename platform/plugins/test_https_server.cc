@@ -51,7 +51,7 @@ TestCertificates make_test_certificates(const fs::path& folder) {
 }
 
 TestHttpsServer::TestHttpsServer(const fs::path& certificate, const fs::path& key,
-                                 const fs::path& folder) {
+                                 const fs::path& folder, const fs::path& request_log) {
   int pipe_ends[2], lifeline[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return;
   if (::pipe2(lifeline, O_CLOEXEC) != 0) {
@@ -66,6 +66,7 @@ TestHttpsServer::TestHttpsServer(const fs::path& certificate, const fs::path& ke
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
   std::vector<std::string> arguments{"node", NIRAL_PLUGINS_TESTDATA "/https_server.cjs",
                                      certificate.string(), key.string(), folder.string()};
+  if (!request_log.empty()) arguments.push_back(request_log.string());
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

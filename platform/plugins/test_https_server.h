@@ -22,8 +22,10 @@ TestCertificates make_test_certificates(const std::filesystem::path& folder);
 class TestHttpsServer {
  public:
   // Serves `folder` with the given certificate; port() is 0 when it failed.
+  // With a `request_log`, the path of every request is appended to it as a line.
   TestHttpsServer(const std::filesystem::path& certificate, const std::filesystem::path& key,
-                  const std::filesystem::path& folder);
+                  const std::filesystem::path& folder,
+                  const std::filesystem::path& request_log = {});
   ~TestHttpsServer();
   TestHttpsServer(const TestHttpsServer&) = delete;
   TestHttpsServer& operator=(const TestHttpsServer&) = delete;

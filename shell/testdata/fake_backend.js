@@ -8,7 +8,9 @@
 //   FAKE_BACKEND_LISTEN_AFTER_MS=<ms>  waits that long before it listens
 //   FAKE_BACKEND_SOCKET_IO=<folder>    listens with the socket.io test backend of the
 //                                      project in <folder> (a child process) instead
-//                                      of a plain TCP server
+//                                      of a plain TCP server; its output lines (one per
+//                                      command and query received) go to this output
+//   FAKE_BACKEND_SCRIPT=<file>         the test backend's script (replies, snapshot)
 Promise.all([import('node:net'), import('node:fs'), import('node:child_process')]).then(
   ([net, fs, childProcess]) => {
     const descriptors = {};
@@ -48,12 +50,21 @@ Promise.all([import('node:net'), import('node:fs'), import('node:child_process')
     const listen = () => {
       const project = process.env.FAKE_BACKEND_SOCKET_IO;
       if (project) {
+        const script = process.env.FAKE_BACKEND_SCRIPT;
         const server = childProcess.spawn(
           process.execPath,
-          ['--import', 'tsx', 'tests/backend/serve.ts', '--port', process.env.PORT],
+          [
+            '--import',
+            'tsx',
+            'tests/backend/serve.ts',
+            '--port',
+            process.env.PORT,
+            ...(script ? ['--script', script] : []),
+          ],
           { cwd: project, stdio: ['ignore', 'pipe', 'inherit'] },
         );
         server.stdout.on('data', (chunk) => {
+          process.stdout.write(chunk);
           if (String(chunk).includes('"listening"')) process.stdout.write('listening\n');
         });
         return;

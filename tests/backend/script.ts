@@ -9,7 +9,9 @@
 //   }
 //
 // A reply is { "value": … }, "no-value" (an acknowledgement without a value)
-// or "never"; "*" stands for every name without its own entry. Unscripted
+// or "never"; "*" stands for every name without its own entry. A list of
+// replies answers the calls of that name in turn, its last reply every later
+// call (e.g. "backupNow": ["never", { "value": { "ok": true } }]). Unscripted
 // commands are acknowledged { ok: true }, unscripted queries without a value.
 
 import type { Snapshot } from "../../web/core/events";
@@ -26,10 +28,17 @@ function parseReply(value: unknown, where: string): Reply {
   throw new Error(`${where}: a reply is { "value": … }, "no-value" or "never"`);
 }
 
-function parseReplies(value: unknown, where: string): Map<string, Reply> {
+function parseReplies(value: unknown, where: string): Map<string, Reply[]> {
   if (value === undefined) return new Map();
   if (!isObject(value)) throw new Error(`${where}: expected an object from names to replies`);
-  return new Map(Object.entries(value).map(([name, reply]) => [name, parseReply(reply, `${where}.${name}`)]));
+  return new Map(
+    Object.entries(value).map(([name, reply]) => {
+      const place = `${where}.${name}`;
+      if (!Array.isArray(reply)) return [name, [parseReply(reply, place)]];
+      if (reply.length === 0) throw new Error(`${place}: a list of replies needs at least one`);
+      return [name, reply.map((each, index) => parseReply(each, `${place}[${index}]`))];
+    }),
+  );
 }
 
 function parseEvents(value: unknown): ScriptedEvent[] {
@@ -52,8 +61,17 @@ function parseSnapshot(value: unknown): Snapshot | undefined {
   return value as unknown as Snapshot;
 }
 
-function pick(replies: Map<string, Reply>, name: unknown, fallback: Reply): Reply {
-  return replies.get(String(name)) ?? replies.get("*") ?? fallback;
+/** Answers each call from its name's list of replies, one after the other, keeping the last. */
+function replier(replies: Map<string, Reply[]>, fallback: Reply): (name: unknown) => Reply {
+  const calls = new Map<string, number>();
+  return (name) => {
+    const key = replies.has(String(name)) ? String(name) : "*";
+    const list = replies.get(key);
+    if (!list) return fallback;
+    const index = calls.get(key) ?? 0;
+    calls.set(key, index + 1);
+    return list[Math.min(index, list.length - 1)]!;
+  };
 }
 
 export function parseScript(text: string): Script {
@@ -64,12 +82,12 @@ export function parseScript(text: string): Script {
     throw new Error(`not JSON: ${(error as Error).message}`);
   }
   if (!isObject(value)) throw new Error("expected a JSON object");
-  const commands = parseReplies(value.commands, "commands");
-  const queries = parseReplies(value.queries, "queries");
+  const commandReply = replier(parseReplies(value.commands, "commands"), { value: { ok: true } });
+  const queryReply = replier(parseReplies(value.queries, "queries"), "no-value");
   return {
     snapshot: parseSnapshot(value.snapshot),
     events: parseEvents(value.events),
-    replyToCommand: (call: CommandCall) => pick(commands, call.name, { value: { ok: true } }),
-    replyToQuery: (call: QueryCall) => pick(queries, call.name, "no-value"),
+    replyToCommand: (call: CommandCall) => commandReply(call.name),
+    replyToQuery: (call: QueryCall) => queryReply(call.name),
   };
 }

@@ -16,20 +16,40 @@
 //   NIRAL_TEST_PAGE=<address>       once the first page of "main" has loaded, opens
 //                                   this address of the asset store in its place
 //                                   (e.g. "/?sim&perf" for the large simulated world)
+//   NIRAL_TEST_LOCAL_STORAGE=<json>  an object of local-storage keys and values that
+//                                   every page gets before its own script runs
+//   NIRAL_TEST_STEPS=<folder>       once the page has settled, runs <folder>/1.json,
+//                                   2.json, … in "main" as each appears, one after
+//                                   the other: {"script": <body of an async function>,
+//                                   "dialogs": [true, false, …]}; reports "step" with
+//                                   its result. The page's confirm and alert dialogs
+//                                   are answered in place of the user, confirms with
+//                                   the latest step's "dialogs" in turn (then false),
+//                                   and each is reported as "dialog"
+//   NIRAL_TEST_UPDATE_ENDPOINT, NIRAL_TEST_UPDATE_CA
+//                                   the updater's endpoint and only trusted authority
+//   NIRAL_TEST_UPDATE_PUBKEY=<key>  the updater's public key
+//   NIRAL_TEST_VERSION=<version>    the version the program says it is
 #include <fcntl.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/app.h"
+#include "platform/plugins/updater_test_hooks.h"
 #include "platform/window.h"
 #include "probe_script.h"
 #include "shell/backend_process.h"
@@ -70,17 +90,33 @@ class Report {
   std::string path_;
 };
 
-// Gives every page the probe script; it offers no command.
+// Gives every page the probe script (after the test's local-storage values,
+// when there are any); it offers no command.
 class PageProbePlugin final : public niral::platform::Plugin {
  public:
+  explicit PageProbePlugin(std::optional<json> storage) : storage_(std::move(storage)) {}
   std::string name() const override { return "sonda-arranque"; }
   std::vector<niral::platform::Command> commands() override { return {}; }
-  std::string page_script() const override { return kPageProbeScript; }
+  std::string page_script() const override {
+    const std::string preset =
+        storage_ ? "window.__niralTestStorage = " + storage_->dump() + ";\n" : std::string();
+    return preset + kPageProbeScript;
+  }
+
+ private:
+  std::optional<json> storage_;
 };
 
 constexpr const char* kPageFacts = R"js(
   const chip = document.querySelector(".chip-source[data-source]");
+  const update = document.querySelector("button.update");
   const startup = window.__niralStartup ?? {};
+  if (window.niralShell && startup.version === undefined) {
+    startup.version = null;
+    window.niralShell.invoke("plugin:app|version").then(
+      (version) => { startup.version = version; },
+      (error) => { startup.version = `error: ${error}`; });
+  }
   return {
     source: chip ? chip.dataset.source : null,
     label: chip ? chip.textContent : null,
@@ -94,8 +130,77 @@ constexpr const char* kPageFacts = R"js(
     glMs: startup.glMs ?? 0,
     programs: startup.programs ?? 0,
     sources: startup.sources ?? [],
+    update: update ? { label: update.textContent, title: update.title, disabled: update.disabled } : null,
+    updateLabels: startup.updateLabels ?? [],
+    console: startup.console ?? [],
+    version: startup.version ?? null,
   };
 )js";
+
+// Answers the pages' confirm and alert dialogs in place of the user and
+// reports each one: the webviews' own dialogs would wait for a person.
+class DialogAnswers {
+ public:
+  explicit DialogAnswers(Report report) : report_(std::move(report)) {}
+
+  void expect(std::deque<bool> answers) { answers_ = std::move(answers); }
+
+  // Takes over the dialogs of every webview that is not taken over yet.
+  void watch_web_views() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      attach(GTK_WIDGET(item->data));
+    }
+    g_list_free(windows);
+  }
+
+ private:
+  static constexpr const char* kTaken = "niral-test-dialogs";
+
+  void attach(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+      if (g_object_get_data(G_OBJECT(widget), kTaken) == nullptr) {
+        g_object_set_data(G_OBJECT(widget), kTaken, this);
+        g_signal_connect(widget, "script-dialog", G_CALLBACK(&DialogAnswers::on_dialog), this);
+      }
+      return;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr; child = child->next) {
+      attach(GTK_WIDGET(child->data));
+    }
+    g_list_free(children);
+  }
+
+  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto& self = *static_cast<DialogAnswers*>(data);
+    const char* message = webkit_script_dialog_get_message(dialog);
+    json line = {{"event", "dialog"}, {"message", message != nullptr ? message : ""}};
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        line["kind"] = "alert";
+        break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
+        const bool answer = !self.answers_.empty() && self.answers_.front();
+        if (!self.answers_.empty()) self.answers_.pop_front();
+        webkit_script_dialog_confirm_set_confirmed(dialog, answer);
+        line["kind"] = "confirm";
+        line["answer"] = answer;
+        break;
+      }
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        line["kind"] = "prompt";
+        break;
+    }
+    self.report_.write(line);
+    return TRUE;
+  }
+
+  Report report_;
+  std::deque<bool> answers_;
+};
 
 bool backend_child_held(App& app) {
   const auto state = app.try_state<niral::shell::BackendProcess>();
@@ -113,6 +218,10 @@ class PageWatch {
         page_(std::move(page)) {
     if (const auto seconds = environment("NIRAL_TEST_WATCHDOG")) {
       watchdog_seconds_ = static_cast<unsigned>(std::strtoul(seconds->c_str(), nullptr, 10));
+    }
+    if (const auto steps = environment("NIRAL_TEST_STEPS")) {
+      steps_ = *steps;
+      dialogs_ = std::make_unique<DialogAnswers>(report_);
     }
   }
 
@@ -137,14 +246,17 @@ class PageWatch {
   }
 
   void tick() {
+    if (dialogs_) dialogs_->watch_web_views();
     niral::platform::Window* main = app_.window("main");
-    if (asking_ || main == nullptr || main->is_loading()) return;
+    if (main == nullptr || main->is_loading()) return;
     if (page_) {
       main->evaluate_script("location.replace(" + json(*page_).dump() + ");");
       report_.write({{"event", "navigating"}, {"address", *page_}});
       page_.reset();
       return;
     }
+    if (settled_) run_next_step(*main);
+    if (asking_) return;
     asking_ = true;
     main->evaluate_async(kPageFacts, [this](niral::platform::Result<json> facts) {
       asking_ = false;
@@ -159,6 +271,38 @@ class PageWatch {
         restart_once();
       }
     });
+  }
+
+  // Runs the test's next step once its file is there and the one before has ended.
+  void run_next_step(niral::platform::Window& main) {
+    if (!steps_ || step_running_) return;
+    const std::filesystem::path file = *steps_ / (std::to_string(next_step_) + ".json");
+    if (!std::filesystem::exists(file)) return;
+    std::ostringstream text;
+    text << std::ifstream(file).rdbuf();
+    const json step = json::parse(text.str(), nullptr, false);
+    const int number = next_step_++;
+    if (!step.is_object() || !step.contains("script") || !step["script"].is_string()) {
+      report_.write({{"event", "step"}, {"step", number}, {"error", "not a step: " + text.str()}});
+      return;
+    }
+    std::deque<bool> answers;
+    for (const auto& answer : step.value("dialogs", json::array())) {
+      answers.push_back(answer == true);
+    }
+    dialogs_->expect(std::move(answers));
+    step_running_ = true;
+    main.evaluate_async(step["script"].get<std::string>(),
+                        [this, number](niral::platform::Result<json> result) {
+                          step_running_ = false;
+                          json line = {{"event", "step"}, {"step", number}};
+                          if (result) {
+                            line["result"] = *result;
+                          } else {
+                            line["error"] = result.error().message;
+                          }
+                          report_.write(line);
+                        });
   }
 
   void restart_once() {
@@ -183,24 +327,44 @@ class PageWatch {
   bool asking_ = false;
   bool settled_ = false;
   json last_;
+  std::optional<std::filesystem::path> steps_;
+  std::unique_ptr<DialogAnswers> dialogs_;
+  int next_step_ = 1;
+  bool step_running_ = false;
 };
 
 }  // namespace
 
 int main() {
   niral::shell::StartupHooks hooks;
+  hooks.adjust_updater = niral::plugins::apply_updater_test_environment;
   if (environment("NIRAL_TEST_FATAL_CONTEXT")) {
     hooks.context_thread_body =
         [](niral::config::EmbeddedAssets) -> niral::platform::ApplicationContext {
       throw std::runtime_error("fallo provocado por la prueba");
     };
   }
-  if (const auto report_path = environment("NIRAL_TEST_REPORT")) {
+  const auto report_path = environment("NIRAL_TEST_REPORT");
+  std::optional<json> storage;
+  if (const auto preset = environment("NIRAL_TEST_LOCAL_STORAGE")) {
+    storage = json::parse(*preset, nullptr, false);
+    if (!storage->is_object()) {
+      std::fprintf(stderr, "NIRAL_TEST_LOCAL_STORAGE is not a JSON object\n");
+      return 64;
+    }
+  }
+  hooks.extend = [reporting = report_path.has_value(), storage,
+                  pubkey = environment("NIRAL_TEST_UPDATE_PUBKEY"),
+                  version = environment("NIRAL_TEST_VERSION")](
+                     niral::platform::Builder& builder,
+                     niral::platform::ApplicationContext& context) {
+    if (pubkey) context.config.plugins["updater"]["pubkey"] = *pubkey;
+    if (version) context.config.version = *version;
+    if (reporting) builder.plugin(std::make_unique<PageProbePlugin>(storage));
+  };
+  if (report_path) {
     auto watch = std::make_shared<std::unique_ptr<PageWatch>>();
     const Report report(*report_path);
-    hooks.extend = [](niral::platform::Builder& builder, niral::platform::ApplicationContext&) {
-      builder.plugin(std::make_unique<PageProbePlugin>());
-    };
     hooks.observe = [watch, report, marker = environment("NIRAL_TEST_RESTART_MARKER"),
                      page = environment("NIRAL_TEST_PAGE")](App& app, RunEvent event) {
       if (event == RunEvent::Ready) {

@@ -3,7 +3,6 @@
 // plugins_probe. Each probe run carries its own watchdog.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/plugins/test_https_server.h"
+#include "platform/plugins/test_update_signer.h"
 #include "tests/support/read_file.h"
 
 namespace niral::plugins {
@@ -179,55 +179,7 @@ TEST(PluginsDesktop, TurningSoundOnRaisesNoPageError) {
   EXPECT_EQ(after["errors"], json::array());
 }
 
-// minisign's prehashed format, signed with a key made for this run.
-class UpdateSigner {
- public:
-  UpdateSigner() {
-    EXPECT_GE(sodium_init(), 0);
-    crypto_sign_keypair(public_key_, secret_key_);
-    randombytes_buf(key_id_, sizeof key_id_);
-  }
-  ~UpdateSigner() { sodium_memzero(secret_key_, sizeof secret_key_); }
-
-  // The updater's `pubkey` setting: base64 of the whole public-key file.
-  std::string pubkey_setting() const {
-    const std::string line = base64(std::string("Ed") + bytes(key_id_, 8) + bytes(public_key_, 32));
-    return base64("untrusted comment: minisign public key\n" + line + "\n");
-  }
-
-  // The manifest's `signature`: base64 of the whole signature file.
-  std::string sign(const std::string& contents, const std::string& trusted_comment) const {
-    unsigned char digest[64];
-    crypto_generichash(digest, sizeof digest,
-                       reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
-                       nullptr, 0);
-    unsigned char signature[64];
-    crypto_sign_detached(signature, nullptr, digest, sizeof digest, secret_key_);
-    const std::string global_message = bytes(signature, 64) + trusted_comment;
-    unsigned char global[64];
-    crypto_sign_detached(global, nullptr,
-                         reinterpret_cast<const unsigned char*>(global_message.data()),
-                         global_message.size(), secret_key_);
-    return base64("untrusted comment: signature from minisign secret key\n" +
-                  base64(std::string("ED") + bytes(key_id_, 8) + bytes(signature, 64)) + "\n" +
-                  "trusted comment: " + trusted_comment + "\n" + base64(bytes(global, 64)) + "\n");
-  }
-
- private:
-  static std::string bytes(const unsigned char* data, size_t size) {
-    return std::string(reinterpret_cast<const char*>(data), size);
-  }
-  static std::string base64(const std::string& data) {
-    std::string out(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                      data.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();
-    return out;
-  }
-  unsigned char public_key_[crypto_sign_PUBLICKEYBYTES];
-  unsigned char secret_key_[crypto_sign_SECRETKEYBYTES];
-  unsigned char key_id_[8];
-};
+using testing::UpdateSigner;
 
 class UpdateDesktopTest : public ::testing::Test {
  protected:
