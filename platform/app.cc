@@ -14,6 +14,7 @@
 #include "platform/bridge_protocol.h"
 #include "platform/page_address.h"
 #include "platform/permissions.h"
+#include "platform/software_gl.h"
 
 namespace niral::platform {
 namespace {
@@ -327,6 +328,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   impl->arguments = process_arguments();
   impl->resource_dir = executable_dir().value_or(std::filesystem::current_path());
   impl->executable = executable_path().value_or(std::filesystem::path());
+  impl->software_gl = gl_drawn_by_processor(current_gl_surroundings());
   const auto data_dir = application_data_dir(impl->context.config.identifier,
                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return make_error("cannot find the application data folder (HOME is not set)");

@@ -58,6 +58,8 @@ struct App::Impl {
   std::filesystem::path data_dir;
   std::filesystem::path resource_dir;
   std::filesystem::path executable;
+  // Judged once: every window's page is told the same.
+  bool software_gl = false;
 
   GObjectPtr<WebKitWebContext> web_context;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;

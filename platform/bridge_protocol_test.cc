@@ -57,5 +57,10 @@ TEST(BridgeScripts, TheLabelIsEmbeddedAsAStringLiteral) {
   EXPECT_NE(bridge_relay_script().find("window.webkit.messageHandlers.niral"), std::string::npos);
 }
 
+TEST(BridgeScripts, ThePageLearnsWhetherWebGlIsDrawnByTheProcessor) {
+  EXPECT_NE(bridge_script("main", true).find("const softwareGl = true;"), std::string::npos);
+  EXPECT_NE(bridge_script("main", false).find("const softwareGl = false;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace niral::platform

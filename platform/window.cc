@@ -205,7 +205,7 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   impl->content_manager.reset(webkit_user_content_manager_new());
   // Every frame gets the bridge, so a call from a frame is answered (and
   // refused) rather than left hanging; only the top-level document's count.
-  add_user_script(impl->content_manager.get(), bridge_script(config.label),
+  add_user_script(impl->content_manager.get(), bridge_script(config.label, app.software_gl),
                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   const std::string bridge_world(kBridgeWorld);
   add_user_script(impl->content_manager.get(), bridge_relay_script(),

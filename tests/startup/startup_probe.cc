@@ -129,6 +129,13 @@ constexpr const char* kPageFacts = R"js(
     timeOrigin: performance.timeOrigin,
     glMs: startup.glMs ?? 0,
     programs: startup.programs ?? 0,
+    // Asked only once the page has drawn: asking a canvas without a context
+    // would make one with other settings than the page's.
+    antialias: (() => {
+      const canvas = startup.firstFrameAt ? document.querySelector("canvas") : null;
+      const gl = canvas && (canvas.getContext("webgl2") ?? canvas.getContext("webgl"));
+      return gl ? gl.getContextAttributes()?.antialias ?? null : null;
+    })(),
     sources: startup.sources ?? [],
     update: update ? { label: update.textContent, title: update.title, disabled: update.disabled } : null,
     updateLabels: startup.updateLabels ?? [],

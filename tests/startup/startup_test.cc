@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/software_gl.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace {
@@ -115,6 +116,17 @@ TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheS
   EXPECT_EQ((*last_page)["page"]["title"], kTitle);
   EXPECT_EQ((*last_page)["page"]["shellLabel"], "main");
   EXPECT_EQ((*last_page)["page"]["canvas"], true);
+  // The webview hides the renderer from pages; the shell tells the page
+  // whether GL is drawn by the processor, and there the view drops
+  // multisampling.
+  const bool software_gl =
+      niral::platform::gl_drawn_by_processor(niral::platform::current_gl_surroundings());
+  const auto drawn = wait_for_report([](const json& line) {
+    return event("page")(line) && line["page"]["antialias"].is_boolean();
+  });
+  ASSERT_TRUE(drawn) << "the page never told how its canvas draws";
+  EXPECT_EQ((*drawn)["page"]["antialias"], !software_gl)
+      << (software_gl ? "software GL here" : "a GPU here");
 
   // A picture to look at: the building under the top bar. Taken once the
   // simulated staff had a moment to sit down.

@@ -12,6 +12,8 @@ export type ShellEventHandler = (event: ShellEvent) => void;
 
 export interface DesktopShell {
   readonly label: string;
+  /** The shell's judgement that WebGL is drawn by the processor (no GPU to draw on, or Mesa told so). */
+  readonly softwareGl?: boolean;
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: ShellEventHandler): () => void;
 }

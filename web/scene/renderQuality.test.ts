@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isSoftwareRenderer } from "./renderQuality";
+import { gpuQuality, isSoftwareRenderer, qualityFor, softwareQuality } from "./renderQuality";
 
 describe("telling GL drawn by the processor from a GPU", () => {
   const names: [string, boolean][] = [
@@ -18,5 +18,13 @@ describe("telling GL drawn by the processor from a GPU", () => {
   ];
   it.each(names)("%s → %s", (name, software) => {
     expect(isSoftwareRenderer(name)).toBe(software);
+  });
+});
+
+describe("the quality chosen", () => {
+  it("follows the desktop shell's judgement, since its webview gives pages a made-up renderer name", () => {
+    expect(qualityFor("Apple GPU", true)).toBe(softwareQuality);
+    expect(qualityFor("Apple GPU", false)).toBe(gpuQuality);
+    expect(qualityFor("llvmpipe (LLVM 15.0.7, 256 bits)", false)).toBe(softwareQuality);
   });
 });

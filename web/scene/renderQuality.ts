@@ -5,6 +5,8 @@
 // multisampled edges, the finer shadow map and the extra pixels of a
 // high-density display.
 
+import { desktopShell } from "../desktop/shell";
+
 /** Renderer names of GL drawn by the processor. */
 const softwareRenderers = /swiftshader|llvmpipe|softpipe|lavapipe|software rasterizer|basic render driver|apple software renderer/i;
 
@@ -38,10 +40,19 @@ function rendererName(): string {
   }
 }
 
+/**
+ * The quality for a renderer of this name. The desktop shell's webview gives
+ * pages a made-up renderer name, so there the shell's own judgement
+ * (`softwareGl`) counts as well.
+ */
+export function qualityFor(renderer: string, shellSaysSoftware: boolean): RenderQuality {
+  return shellSaysSoftware || isSoftwareRenderer(renderer) ? softwareQuality : gpuQuality;
+}
+
 let chosen: RenderQuality | null = null;
 
-/** The quality for this machine, decided once from its renderer. */
+/** The quality for this machine, decided once. */
 export function renderQuality(): RenderQuality {
-  chosen ??= isSoftwareRenderer(rendererName()) ? softwareQuality : gpuQuality;
+  chosen ??= qualityFor(rendererName(), desktopShell()?.softwareGl === true);
   return chosen;
 }
