@@ -1,12 +1,5 @@
-import { useShallow } from "zustand/react/shallow";
+import { pendingApprovals } from "../core/pendingApprovals";
 import { appStore, useAppStore } from "../core/store";
-
-/** Ids of the agents behind the pending approvals, in store order. */
-function pendingAgents(approvals: ReturnType<typeof appStore.getState>["approvals"]): string[] {
-  return Object.values(approvals)
-    .filter((approval) => approval.status === "pending")
-    .map((approval) => approval.agentId);
-}
 
 /**
  * With one pending approval it selects its agent; otherwise, and when that
@@ -15,15 +8,14 @@ function pendingAgents(approvals: ReturnType<typeof appStore.getState>["approval
  */
 export function pressApprovals(): void {
   const state = appStore.getState();
-  const pending = pendingAgents(state.approvals);
-  const only = pending.length === 1 ? pending[0] : undefined;
+  const pending = pendingApprovals(state.approvals);
+  const only = pending.length === 1 ? pending[0].agentId : undefined;
   if (only && Object.hasOwn(state.agents, only)) state.selectAgent(only);
   else state.openDialog({ kind: "approvals" });
 }
 
 export function ApprovalsButton() {
-  const pending = useAppStore(useShallow((s) => pendingAgents(s.approvals)));
-  const count = pending.length;
+  const count = useAppStore((s) => pendingApprovals(s.approvals).length);
   return (
     <button
       type="button"

@@ -1,19 +1,13 @@
 import { useShallow } from "zustand/react/shallow";
-import { backendCommands } from "../core/link";
+import { pendingApprovals } from "../core/pendingApprovals";
 import type { Approval } from "../core/records";
-import { useAppStore, type AppState } from "../core/store";
+import { useAppStore } from "../core/store";
 import { approvalText } from "../work/agentFigures";
-
-/** Pending approvals, the oldest first (their times are ISO texts). */
-function pendingApprovals(approvals: AppState["approvals"]): Approval[] {
-  return Object.values(approvals)
-    .filter((approval) => approval.status === "pending")
-    .sort((a, b) => (a.ts < b.ts ? -1 : a.ts > b.ts ? 1 : 0));
-}
+import { ApprovalAnswers } from "../work/ApprovalAnswers";
 
 /** Every pending approval of the company with its answer buttons. */
 export function CompactApprovals() {
-  const pending = useAppStore(useShallow((s) => pendingApprovals(s.approvals)));
+  const pending = useAppStore((s) => pendingApprovals(s.approvals));
   if (pending.length === 0) return null;
   return (
     <section className="compact-section compact-approvals">
@@ -40,14 +34,7 @@ function CompactApproval({ approval }: { approval: Approval }) {
         <strong>{who.name}</strong> <span className="compact-muted">· {who.floor}</span>
       </div>
       <pre className="compact-command">{approvalText(approval.description)}</pre>
-      <div className="compact-buttons">
-        <button type="button" className="btn btn-main" onClick={() => backendCommands.resolveApproval(approval.id, true)}>
-          Aprobar
-        </button>
-        <button type="button" className="btn" onClick={() => backendCommands.resolveApproval(approval.id, false)}>
-          Negar
-        </button>
-      </div>
+      <ApprovalAnswers approvalId={approval.id} className="compact-buttons" />
     </div>
   );
 }

@@ -1,10 +1,10 @@
-import { useShallow } from "zustand/react/shallow";
 import { formatTime } from "../core/format";
-import { backendCommands } from "../core/link";
+import { pendingApprovals } from "../core/pendingApprovals";
 import type { Approval } from "../core/records";
 import { roleIcon } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { approvalText } from "../work/agentFigures";
+import { ApprovalAnswers } from "../work/ApprovalAnswers";
 import "./agents.css";
 
 /** The command an approval carries in its payload, when it has one. */
@@ -32,30 +32,18 @@ function ApprovalItem({ approval }: { approval: Approval }) {
       </div>
       <p className="approval-description">{description}</p>
       {command !== null && command !== description && <p className="approval-command">{command}</p>}
-      <div className="approval-buttons">
-        <button type="button" className="btn btn-main" onClick={() => backendCommands.resolveApproval(approval.id, true)}>
-          Aprobar
-        </button>
-        <button type="button" className="btn" onClick={() => backendCommands.resolveApproval(approval.id, false)}>
-          Negar
-        </button>
+      <ApprovalAnswers approvalId={approval.id} className="approval-buttons">
         <button type="button" className="btn btn-ghost" onClick={seeAgent}>
           Ver agente
         </button>
-      </div>
+      </ApprovalAnswers>
     </li>
   );
 }
 
 /** "Aprobaciones pendientes": every pending request of the building, oldest first. */
 export function ApprovalsDialog() {
-  const pending = useAppStore(
-    useShallow((s) =>
-      Object.values(s.approvals)
-        .filter((approval) => approval.status === "pending")
-        .sort((a, b) => (a.ts < b.ts ? -1 : a.ts > b.ts ? 1 : 0)),
-    ),
-  );
+  const pending = useAppStore((s) => pendingApprovals(s.approvals));
   // Role icons come from the role table.
   useAppStore((s) => s.roles);
   return (

@@ -1,6 +1,6 @@
-import { backendCommands } from "../core/link";
 import { useAppStore } from "../core/store";
 import { approvalText, pendingApproval } from "./agentFigures";
+import { ApprovalAnswers } from "./ApprovalAnswers";
 
 /** The agent's pending request, to grant or refuse. */
 export function ApprovalBlock({ agentId }: { agentId: string }) {
@@ -11,14 +11,7 @@ export function ApprovalBlock({ agentId }: { agentId: string }) {
       <p className="agent-approval-text agent-text">
         <strong>Pide aprobación:</strong> {approvalText(approval.description)}
       </p>
-      <div className="agent-approval-buttons">
-        <button type="button" className="btn btn-main" onClick={() => backendCommands.resolveApproval(approval.id, true)}>
-          Aprobar
-        </button>
-        <button type="button" className="btn" onClick={() => backendCommands.resolveApproval(approval.id, false)}>
-          Negar
-        </button>
-      </div>
+      <ApprovalAnswers approvalId={approval.id} className="agent-approval-buttons" />
     </section>
   );
 }

@@ -3,6 +3,8 @@
 // drawing anything.
 import { agentStateStyles, type StateStyle } from "../core/floors";
 import { dayKey, monthKey } from "../core/format";
+import type { KeyedMap } from "../core/keyedMap";
+import { pendingApprovals } from "../core/pendingApprovals";
 import type { Agent, AgentState, Approval, AuthMode, Economy, Task } from "../core/records";
 
 const approvalPrefix = "esperando aprobación:";
@@ -13,12 +15,9 @@ export function approvalText(description: string): string {
   return description.slice(approvalPrefix.length).replace(/^\s+/, "");
 }
 
-/** The first pending approval of the agent, in store order. */
-export function pendingApproval(
-  approvals: Readonly<Record<string, Approval>>,
-  agentId: string,
-): Approval | undefined {
-  return Object.values(approvals).find((approval) => approval.agentId === agentId && approval.status === "pending");
+/** The agent's oldest pending approval. */
+export function pendingApproval(approvals: KeyedMap<Approval>, agentId: string): Approval | undefined {
+  return pendingApprovals(approvals).find((approval) => approval.agentId === agentId);
 }
 
 /** The first interrupted task of the agent, in store order. */
