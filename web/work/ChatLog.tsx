@@ -1,12 +1,12 @@
 import { useEffect, useRef } from "react";
-import { useShallow } from "zustand/react/shallow";
+import { messagesOf } from "../core/agentMessages";
 import { formatTime } from "../core/format";
 import { useAppStore } from "../core/store";
 
 /** The agent's conversation, oldest first, with the reply it is writing at the end; kept scrolled to its end. */
 export function ChatLog({ agentId }: { agentId: string }) {
-  // Compared element by element, so other agents' chat does not redraw this one.
-  const messages = useAppStore(useShallow((s) => s.messages.filter((message) => message.agentId === agentId)));
+  // The same list until this agent gets a new line, so other agents' chat does not redraw this one.
+  const messages = useAppStore((s) => messagesOf(s.messages, agentId));
   const streaming = useAppStore((s) => (Object.hasOwn(s.streaming, agentId) ? s.streaming[agentId] : undefined));
   const end = useRef<HTMLDivElement>(null);
 

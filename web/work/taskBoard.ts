@@ -4,6 +4,7 @@
 
 import { sizeLabels } from "../core/economy";
 import { activeFloorsByLevel } from "../core/floors";
+import { valuesOf } from "../core/keyedMap";
 import type { Agent, EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
 import { roleIcon } from "../core/roles";
 
@@ -17,16 +18,34 @@ export const taskColumns: readonly { status: BoardStatus; label: string }[] = [
   { status: "done", label: "Hechas" },
 ];
 
-/** Tasks of the floor and agent filtered on (empty = any), cancelled ones never, the latest change first. */
-export function shownTasks(tasks: Readonly<Record<string, Task>>, floorId: string, agentId: string): Task[] {
-  return Object.values(tasks)
-    .filter(
-      (task) =>
-        task.status !== "cancelled" &&
-        (floorId === "" || task.floorId === floorId) &&
-        (agentId === "" || task.agentId === agentId),
-    )
-    .sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
+const shownByFilter = new WeakMap<Readonly<Record<string, Task>>, Map<string, readonly Task[]>>();
+
+/**
+ * Tasks of the floor and agent filtered on (empty = any), cancelled ones
+ * never, the latest change first. The open board asks on every change of the
+ * store, which may hold a week of tasks, so each filter's list is worked out
+ * once per version of the tasks and handed out again, the same array.
+ */
+export function shownTasks(tasks: Readonly<Record<string, Task>>, floorId: string, agentId: string): readonly Task[] {
+  let lists = shownByFilter.get(tasks);
+  if (lists === undefined) {
+    lists = new Map();
+    shownByFilter.set(tasks, lists);
+  }
+  const filter = `${floorId}\u0000${agentId}`;
+  let shown = lists.get(filter);
+  if (shown === undefined) {
+    shown = [...valuesOf(tasks)]
+      .filter(
+        (task) =>
+          task.status !== "cancelled" &&
+          (floorId === "" || task.floorId === floorId) &&
+          (agentId === "" || task.agentId === agentId),
+      )
+      .sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
+    lists.set(filter, shown);
+  }
+  return shown;
 }
 
 /** The agents of a floor who can take tasks: every one that is not retired, in store order. */

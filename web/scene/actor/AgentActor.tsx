@@ -11,7 +11,7 @@ import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
 import type { CoffeeClaims } from "./coffeeClaims";
 import { chooseBadge } from "./badges";
 import { hitAreaGeometry, hitAreaMaterial } from "./hitArea";
-import { newestAgentMessage } from "./latestMessages";
+import { newestAgentMessage } from "../../core/agentMessages";
 import { SelectionRing } from "./SelectionRing";
 import { useFigurePointer } from "./useFigurePointer";
 import { motion as timing, spotPosition, stateToPose } from "./spots";

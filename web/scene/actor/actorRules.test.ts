@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Message } from "../../core/records";
 import { chooseBadge, toolIcon } from "./badges";
-import { newestAgentMessage } from "./latestMessages";
 import { stateToPose } from "./spots";
 import { visitorHeadShape } from "./visitorHead";
 
@@ -51,17 +49,3 @@ describe("visitor heads", () => {
   });
 });
 
-describe("newest agent message", () => {
-  const message = (id: string, agentId: string, role: "agent" | "user" = "agent"): Message => ({ id, agentId, role, text: id, ts: "2026-12-13T10:00:00.000Z" });
-
-  it("follows appended lines and rebuilds after a replaced list", () => {
-    const first = [message("1", "a"), message("2", "b"), message("3", "a", "user")];
-    expect(newestAgentMessage(first, "a")?.id).toBe("1");
-    const appended = [...first, message("4", "a"), message("5", "b", "user")];
-    expect(newestAgentMessage(appended, "a")?.id).toBe("4");
-    expect(newestAgentMessage(appended, "b")?.id).toBe("2");
-    const replaced = [message("9", "b")];
-    expect(newestAgentMessage(replaced, "a")).toBeUndefined();
-    expect(newestAgentMessage(replaced, "b")?.id).toBe("9");
-  });
-});
