@@ -1,41 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { Snapshot } from "../core/events";
 import { monthKey } from "../core/format";
-import { setBackend } from "../core/link";
 import type { EconomyEntry, EconomySettings } from "../core/records";
 import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor } from "../core/testFixtures";
-import { press, run, type Mounted } from "../frame/testing";
+import { mount, press, run } from "../frame/testing";
 import { TopBar } from "../frame/TopBar";
-import { mount } from "../frame/testing";
-import {
-  buttonNamed,
-  choose,
-  dialogBox,
-  linkedBackend,
-  openDialog,
-  recordingBackend,
-  resetStore,
-  tableRows,
-  typeInto,
-  waitFor,
-} from "./manageTesting";
+import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBackend, tableRows, typeInto, waitFor, releasedAfterEach } from "./manageTesting";
 
-
-// Real sockets on a machine that may be busy: give each test room before calling it hung.
-vi.setConfig({ testTimeout: 30_000 });
-let view: Mounted | undefined;
-let closeBackend: (() => Promise<void>) | undefined;
-
-beforeEach(resetStore);
-afterEach(async () => {
-  view?.unmount();
-  view = undefined;
-  await closeBackend?.();
-  closeBackend = undefined;
-  setBackend(null);
-});
+const held = releasedAfterEach();
 
 const localTime = (year: number, month: number, day: number, hour = 12) =>
   new Date(year, month - 1, day, hour).toISOString();
@@ -90,9 +64,9 @@ describe("the payroll, against a linked backend", () => {
       snapshot,
       replyToQuery: (call) => (call.name === "ledger" ? { value: month } : "no-value"),
     });
-    closeBackend = linked.close;
+    held.closeBackend = linked.close;
 
-    view = openDialog({ kind: "economy", floorId: "f1" });
+    held.view = openDialog({ kind: "economy", floorId: "f1" });
     await waitFor(() => !!dialogBox()?.querySelector(".payroll"), "the payroll");
     expect(linked.backend.queries).toEqual([{ name: "ledger", argument: { month: monthKey(new Date()) } }]);
 
@@ -131,8 +105,8 @@ describe("the payroll, against a linked backend", () => {
     const linked = await linkedBackend({
       snapshot: { floors, agents, messages: [], approvals: [], economy: economyWith(stored) },
     });
-    closeBackend = linked.close;
-    view = openDialog({ kind: "economy", tab: "settings" });
+    held.closeBackend = linked.close;
+    held.view = openDialog({ kind: "economy", tab: "settings" });
 
     const field = (label: string) =>
       [...dialogBox()!.querySelectorAll("label.field")].find((f) => f.querySelector(".field-label")?.textContent === label)
@@ -176,10 +150,10 @@ describe("the economy dialog", () => {
   it("without economy data shows only its one line, and the floor's badge is not drawn", () => {
     recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] } }));
-    view = mount(<TopBar />);
+    held.view = mount(<TopBar />);
     expect(document.querySelector(".balance-badge")).toBeNull();
-    view.unmount();
-    view = openDialog({ kind: "economy" });
+    held.view.unmount();
+    held.view = openDialog({ kind: "economy" });
     expect(shown()?.textContent).toBe("La economía necesita el backend o el simulador conectados.");
   });
 
@@ -191,7 +165,7 @@ describe("the economy dialog", () => {
         economy: economyWith({ ...defaultEconomySettings, enabled: false }),
       }),
     );
-    view = openDialog({ kind: "economy" });
+    held.view = openDialog({ kind: "economy" });
     await backend.queries[0].answer([]);
     // Opened without a floor, it shows the highest floor's cash.
     expect(select("Caja")?.value).toBe("f2");
@@ -213,7 +187,7 @@ describe("the economy dialog", () => {
         setup: { done: true, baseDir: "C:\\dev", ownerName: "Ana", companyName: "Velkop Labs" },
       }),
     );
-    view = openDialog({ kind: "economy" });
+    held.view = openDialog({ kind: "economy" });
     expect(shown()?.textContent).toContain("Cargando…");
     await backend.queries[0].answer([]);
     expect(select("Caja")?.value).toBe("building");
@@ -226,7 +200,7 @@ describe("asking for the month's entries", () => {
   it("asks again on a new entry of this month and on a month change, keeping the shown entries and dropping superseded answers", async () => {
     const backend = recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith() }));
-    view = openDialog({ kind: "economy", tab: "ledger" });
+    held.view = openDialog({ kind: "economy", tab: "ledger" });
     const present = monthKey(new Date());
     expect(backend.queries.map((q) => q.argument)).toEqual([{ month: present }]);
     await backend.queries[0].answer([entry({ account: "f1", kind: "invoice", amount: 300, note: "Primera" })]);
@@ -265,7 +239,7 @@ describe("the ledger", () => {
   it("lists the account's entries newest first, filters by kind, and starts over at all kinds on a tab change", async () => {
     const backend = recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith() }));
-    view = openDialog({ kind: "economy", floorId: "f1", tab: "ledger" });
+    held.view = openDialog({ kind: "economy", floorId: "f1", tab: "ledger" });
     const kinds = ["capital", "invoice", "invoice-void", "salary", "rent-out", "rent-in", "upgrade", "operations", "adjust"];
     await backend.queries[0].answer([
       ...kinds.map((kind, i) =>
@@ -303,7 +277,7 @@ describe("the balance", () => {
   it("shows the store's balance, the month's flows without capital, and five weeks with the 31st in 29–31", async () => {
     const backend = recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith(defaultEconomySettings, { f1: -250 }) }));
-    view = openDialog({ kind: "economy", floorId: "f1", tab: "balance" });
+    held.view = openDialog({ kind: "economy", floorId: "f1", tab: "balance" });
     await backend.queries[0].answer([
       entry({ account: "f1", kind: "capital", amount: 1000, ts: localTime(2026, 10, 1) }),
       entry({ account: "f1", kind: "invoice", amount: 400, ts: localTime(2026, 10, 3) }),
@@ -344,7 +318,7 @@ describe("the balance", () => {
   it("shows an empty month as zero flows and stubs only", async () => {
     const backend = recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith(defaultEconomySettings, { f1: 1000 }) }));
-    view = openDialog({ kind: "economy", tab: "balance" });
+    held.view = openDialog({ kind: "economy", tab: "balance" });
     await backend.queries[0].answer([]);
     const values = [...shown()!.querySelectorAll(".balance-card-value")].map((v) => v.textContent);
     expect(values).toEqual(["1000 🍌", "0 🍌", "0 🍌", "0 🍌"]);
@@ -360,7 +334,7 @@ describe("the settings form's checks", () => {
   ])("refuses to send %s", (_, label, text) => {
     const backend = recordingBackend();
     run(() => appStore.setState({ economy: economyWith() }));
-    view = openDialog({ kind: "economy", tab: "settings" });
+    held.view = openDialog({ kind: "economy", tab: "settings" });
     const input = [...dialogBox()!.querySelectorAll("label.field")]
       .find((f) => f.querySelector(".field-label")?.textContent === label)!
       .querySelector("input")!;
@@ -375,7 +349,7 @@ describe("the settings form's checks", () => {
   it("puts the stored settings back on Deshacer, and starts over when the stored settings change", () => {
     const backend = recordingBackend();
     run(() => appStore.setState({ economy: economyWith() }));
-    view = openDialog({ kind: "economy", tab: "settings" });
+    held.view = openDialog({ kind: "economy", tab: "settings" });
     const capital = () =>
       [...dialogBox()!.querySelectorAll("label.field")]
         .find((f) => f.querySelector(".field-label")?.textContent === "Capital de un piso nuevo")!
@@ -405,7 +379,7 @@ describe("the balance badge", () => {
         economy: economyWith(defaultEconomySettings, { f1: amount, f2: 7 }),
       }),
     );
-    view = mount(<TopBar />);
+    held.view = mount(<TopBar />);
     const badge = document.querySelector<HTMLButtonElement>(".balance-badge")!;
     expect(badge.textContent).toBe(text);
     expect(badge.title).toBe("Caja del piso · abre la economía");

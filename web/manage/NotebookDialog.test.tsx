@@ -1,28 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { TestBackend } from "../../tests/backend/testBackend";
 import { until } from "../../tests/backend/until";
-import { setBackend } from "../core/link";
 import { appStore } from "../core/store";
 import { makeAgent, makeFloor } from "../core/testFixtures";
-import { press, run, type Mounted } from "../frame/testing";
-import { buttonNamed, dialogBox, linkedBackend, openDialog, recordingBackend, resetStore, typeInto, waitFor } from "./manageTesting";
+import { press, run } from "../frame/testing";
+import { buttonNamed, dialogBox, linkedBackend, openDialog, recordingBackend, typeInto, waitFor, releasedAfterEach } from "./manageTesting";
 import { notebookLineCount } from "./NotebookDialog";
 
-
-// Real sockets on a machine that may be busy: give each test room before calling it hung.
-vi.setConfig({ testTimeout: 30_000 });
-let view: Mounted | undefined;
-let closeBackend: (() => Promise<void>) | undefined;
-
-beforeEach(resetStore);
-afterEach(async () => {
-  view?.unmount();
-  view = undefined;
-  vi.useRealTimers();
-  await closeBackend?.();
-  closeBackend = undefined;
-  setBackend(null);
-});
+const held = releasedAfterEach();
 
 const body = () => dialogBox()!.querySelector(".dialog-body")!;
 const textArea = () => body().querySelector<HTMLTextAreaElement>('textarea[aria-label="Cuaderno"]');
@@ -36,7 +21,7 @@ async function linked(notebook: "never" | { value: unknown }): Promise<TestBacke
     replyToQuery: (call) => (call.name === "notebook" ? notebook : "no-value"),
     serverOptions: { pingInterval: 600_000, pingTimeout: 600_000 },
   });
-  closeBackend = opened.close;
+  held.closeBackend = opened.close;
   return opened.backend;
 }
 
@@ -55,7 +40,7 @@ describe("counting the notebook's lines", () => {
 describe("the notebook", () => {
   it("shows the stored notebook, saves what is typed untrimmed, and refuses more than 200 lines", async () => {
     const backend = await linked({ value: "Usa pnpm.\n\n\n" });
-    view = openDialog({ kind: "notebook", agentId: "a1" });
+    held.view = openDialog({ kind: "notebook", agentId: "a1" });
     expect(body().textContent).toBe("Cargando…");
     await waitFor(() => textArea() !== null, "the notebook");
     expect(backend.queries).toEqual([{ name: "notebook", argument: "a1" }]);
@@ -85,7 +70,7 @@ describe("the notebook", () => {
     // Faked before linking: the socket takes its timer functions when it is made.
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
     const backend = await linked("never");
-    view = openDialog({ kind: "notebook", agentId: "a1" });
+    held.view = openDialog({ kind: "notebook", agentId: "a1" });
     await until(() => backend.queries.length === 1, "the question");
     run(() => vi.advanceTimersByTime(10_000));
     await waitFor(() => body().querySelector(".error-line") !== null, "the failed read");
@@ -99,14 +84,14 @@ describe("the notebook", () => {
   });
 
   it("treats no backend at all as a failed read", async () => {
-    view = openDialog({ kind: "notebook", agentId: "a1" });
+    held.view = openDialog({ kind: "notebook", agentId: "a1" });
     await waitFor(() => body().querySelector(".error-line") !== null, "the failed read");
     expect(saveButton().disabled).toBe(true);
   });
 
   it("shows an empty notebook, sends nothing on Cancelar, and ignores a late answer for another agent", async () => {
     const backend = recordingBackend();
-    view = openDialog({ kind: "notebook", agentId: "a1" });
+    held.view = openDialog({ kind: "notebook", agentId: "a1" });
     run(() => appStore.getState().openDialog({ kind: "notebook", agentId: "a2" }));
     expect(backend.queries.map((q) => q.argument)).toEqual(["a1", "a2"]);
     await backend.queries[1].answer("");

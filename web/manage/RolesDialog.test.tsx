@@ -1,14 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
-import { setBackend, startSimulatorBackend } from "../core/link";
+import { startSimulatorBackend } from "../core/link";
 import type { Look, Role } from "../core/records";
 import { builtInRoles } from "../core/roles";
 import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor } from "../core/testFixtures";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { AgentPanel } from "../work/AgentPanel";
-import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBackend, resetStore, typeInto, waitFor } from "./manageTesting";
+import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBackend, typeInto, waitFor, releasedAfterEach } from "./manageTesting";
 import { newRoleTemplate } from "./RoleEditor";
 
 const views: Mounted[] = [];
@@ -16,17 +16,7 @@ const views: Mounted[] = [];
 // The editor's turning figure needs WebGL; its role list is what matters here.
 vi.mock("./LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
 
-// Real sockets on a machine that may be busy: give each test room before calling it hung.
-vi.setConfig({ testTimeout: 30_000 });
-let closeBackend: (() => Promise<void>) | undefined;
-
-beforeEach(resetStore);
-afterEach(async () => {
-  for (const view of views.splice(0)) view.unmount();
-  await closeBackend?.();
-  closeBackend = undefined;
-  setBackend(null);
-});
+const held = releasedAfterEach();
 
 const body = () => dialogBox()!.querySelector(".dialog-body")!;
 const listedRoles = () =>
@@ -55,7 +45,7 @@ async function linked(roles: Role[] = []): Promise<TestBackend> {
       roles,
     },
   });
-  closeBackend = opened.close;
+  held.closeBackend = opened.close;
   return opened.backend;
 }
 

@@ -1,39 +1,16 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
 import type { Snapshot } from "../core/events";
-import { setBackend, startSimulatorBackend, type ImportAgent, type ImportProposal } from "../core/link";
+import { startSimulatorBackend, type ImportAgent, type ImportProposal } from "../core/link";
 import type { FloorProject, RosterEntry } from "../core/records";
 import { rolePermissions } from "../core/roles";
 import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor, ts } from "../core/testFixtures";
-import { press, run, type Mounted } from "../frame/testing";
-import {
-  buttonNamed,
-  choose,
-  dialogBox,
-  linkedBackend,
-  openDialog,
-  recordingBackend,
-  resetStore,
-  typeInto,
-  waitFor,
-} from "./manageTesting";
+import { press, run } from "../frame/testing";
+import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBackend, typeInto, waitFor, releasedAfterEach } from "./manageTesting";
 
-
-// Real sockets on a machine that may be busy: give each test room before calling it hung.
-vi.setConfig({ testTimeout: 30_000 });
-let view: Mounted | undefined;
-let closeBackend: (() => Promise<void>) | undefined;
-
-beforeEach(resetStore);
-afterEach(async () => {
-  view?.unmount();
-  view = undefined;
-  await closeBackend?.();
-  closeBackend = undefined;
-  setBackend(null);
-});
+const held = releasedAfterEach();
 
 function makeEntry(fields: Partial<RosterEntry> & { id: string; floorId: string; name: string }): RosterEntry {
   return {
@@ -65,7 +42,7 @@ async function linked(snapshot: Partial<Snapshot>, options: Parameters<typeof li
     ...options,
     snapshot: { floors: [], agents: [], messages: [], approvals: [], ...snapshot },
   });
-  closeBackend = opened.close;
+  held.closeBackend = opened.close;
   return opened.backend;
 }
 
@@ -83,7 +60,7 @@ describe("the roster", () => {
       makeEntry({ id: "r-elsewhere", floorId: "f2", name: "Abel" }),
     ];
     const backend = await linked({ floors: [floor], agents: [...working, paused, retired], roster });
-    view = openDialog({ kind: "roster", floorId: "f1" });
+    held.view = openDialog({ kind: "roster", floorId: "f1" });
 
     expect(countLine()).toBe("6/6 puestos ocupados · 4 en la plantilla");
     expect(cards().map(({ name, sub, hired }) => [name, sub, hired])).toEqual([
@@ -134,7 +111,7 @@ describe("the roster", () => {
           roster: { r1: makeEntry({ id: "r1", floorId: "f1", name: "Zoe" }) },
         }),
       );
-      view = openDialog({ kind: "roster" });
+      held.view = openDialog({ kind: "roster" });
       press(cardNamed("Zoe").button);
       expect(cardNamed("Zoe").button.disabled).toBe(true);
       run(() => vi.advanceTimersByTime(9_999));
@@ -151,7 +128,7 @@ describe("the roster", () => {
     const backend = await linked({
       floors: [makeFloor({ id: "f1", name: "Uno", level: 1 }), makeFloor({ id: "f2", name: "Dos", level: 2 })],
     });
-    view = openDialog({ kind: "roster", rootPath: "C:\\Dev\\Tienda" });
+    held.view = openDialog({ kind: "roster", rootPath: "C:\\Dev\\Tienda" });
     expect([...floorSelect().options].map((o) => o.textContent)).toEqual(["Dos", "Uno"]);
     expect(floorSelect().value).toBe("f2");
 
@@ -173,7 +150,7 @@ describe("the roster", () => {
 
   it("with no active floor shows no desk taken, an empty select and the empty roster", () => {
     run(() => appStore.setState({ floors: { gone: makeFloor({ id: "gone", status: "archived" }) } }));
-    view = openDialog({ kind: "roster", floorId: "gone" });
+    held.view = openDialog({ kind: "roster", floorId: "gone" });
     expect(countLine()).toBe("0/6 puestos ocupados · 0 en la plantilla");
     expect([...floorSelect().options].map((o) => o.value)).toEqual([""]);
     expect(body().textContent).toContain(
@@ -190,7 +167,7 @@ describe("the roster", () => {
     [{ instructions: "CLAUDE.md", docs: "sí", skills: "deploy" }, "Proyecto: sin instrucciones"],
   ])("tells what the floor was imported from: %j", (project, line) => {
     run(() => appStore.setState({ floors: { f1: makeFloor({ id: "f1", project: project as FloorProject }) } }));
-    view = openDialog({ kind: "roster" });
+    held.view = openDialog({ kind: "roster" });
     expect(body().querySelector(".muted-note")?.textContent).toBe(line);
   });
 
@@ -202,7 +179,7 @@ describe("the roster", () => {
         roster: { r1: makeEntry({ id: "r1", floorId: "f1", name: markup, description: `<b>${markup}</b>`, sourceFile: `C:\\p\\${markup}` }) },
       }),
     );
-    view = openDialog({ kind: "roster" });
+    held.view = openDialog({ kind: "roster" });
     expect(body().querySelector("img, b")).toBeNull();
     expect(cards()[0].name).toBe(`💻 ${markup}`);
     expect(body().querySelector(".roster-description")?.textContent).toBe(`<b>${markup}</b>`);
@@ -244,7 +221,7 @@ const heading = () => body().querySelector(".import-heading")?.textContent;
 describe("the project import", () => {
   it("reads a folder, ticks new and changed agents, and imports the chosen parts in tick order", async () => {
     const backend = await linked({}, { replyToQuery: (call) => (call.name === "importPreview" ? { value: proposal } : "no-value") });
-    view = openDialog({ kind: "import" });
+    held.view = openDialog({ kind: "import" });
     expect(folderInput().value).toBe("C:\\dev\\");
     typeInto(folderInput(), "  C:\\dev\\tienda  ");
     press(readButton());
@@ -300,7 +277,7 @@ describe("the project import", () => {
 
   it("sends the proposed name for an empty one, and only the docs with no agent ticked", async () => {
     const backend = recordingBackend();
-    view = openDialog({ kind: "import", rootPath: "C:\\dev\\tienda" });
+    held.view = openDialog({ kind: "import", rootPath: "C:\\dev\\tienda" });
     press(readButton());
     await backend.queries[0].answer(proposal);
     expect(readButton().textContent).toBe("Ver qué hay");
@@ -318,7 +295,7 @@ describe("the project import", () => {
 
   it("brings a folder that a floor uses onto that floor, without name or colour", async () => {
     const backend = recordingBackend();
-    view = openDialog({ kind: "import" });
+    held.view = openDialog({ kind: "import" });
     press(readButton());
     // A colour chosen for an earlier, new-floor reading does not travel with an existing floor's import.
     await backend.queries[0].answer({ ...proposal, instructions: [], docs: [], skills: [], agents: [] });
@@ -348,7 +325,7 @@ describe("the project import", () => {
 
   it("reads one folder at a time, and needs three characters", async () => {
     const backend = recordingBackend();
-    view = openDialog({ kind: "import" });
+    held.view = openDialog({ kind: "import" });
     typeInto(folderInput(), " C: ");
     expect(readButton().disabled).toBe(true);
     typeInto(folderInput(), "C:\\");
@@ -378,7 +355,7 @@ describe("the project import", () => {
   ])("shows the message of %s in red", async (source, message) => {
     const simulator = source === "the simulator" ? startSimulatorBackend(recordHandlers().handlers) : null;
     try {
-      view = openDialog({ kind: "import" });
+      held.view = openDialog({ kind: "import" });
       press(readButton());
       await waitFor(() => body().querySelector(".error-line") !== null, "the message");
       expect(body().querySelector(".error-line")?.textContent).toBe(message);
@@ -390,7 +367,7 @@ describe("the project import", () => {
   it("shows agent files' texts as text, never as markup", async () => {
     const backend = recordingBackend();
     const markup = '<img src="x" onerror="alert(1)">';
-    view = openDialog({ kind: "import" });
+    held.view = openDialog({ kind: "import" });
     press(readButton());
     await backend.queries[0].answer({
       ...proposal,

@@ -3,6 +3,7 @@
 // store, and small ways to read and drive a mounted dialog.
 
 import { act } from "react";
+import { afterEach, beforeEach } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import { TestBackend, type TestBackendOptions } from "../../tests/backend/testBackend";
 import { settle, until } from "../../tests/backend/until";
@@ -16,6 +17,30 @@ import { DialogHost } from "../frame/DialogHost";
 import { mount, run, type Mounted } from "../frame/testing";
 
 export const quietSound = { enabled: false, volume: 0.5, ambient: true };
+
+/** What a test left mounted and linked; released after each test. */
+export interface HeldByTest {
+  view?: Mounted;
+  closeBackend?: () => Promise<void>;
+}
+
+/**
+ * For a test file: a fresh store before each test, and after it the dialog
+ * unmounted, the test backend closed and the page's backend unset, whatever
+ * the test left behind.
+ */
+export function releasedAfterEach(): HeldByTest {
+  const held: HeldByTest = {};
+  beforeEach(resetStore);
+  afterEach(async () => {
+    held.view?.unmount();
+    held.view = undefined;
+    await held.closeBackend?.();
+    held.closeBackend = undefined;
+    setBackend(null);
+  });
+  return held;
+}
 
 export function resetStore(): void {
   appStore.setState({ ...initialStoreData(quietSound) });
