@@ -1,34 +1,28 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setBackend } from "../core/link";
 import type { Agent, Floor, Look, Role } from "../core/records";
 import { builtInRoles, rolePermissions } from "../core/roles";
 import { seedWorld } from "../core/sim/worlds";
-import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeAgent, makeFloor } from "../core/testFixtures";
-import { mount, press, run, type Mounted } from "../frame/testing";
+import { mount, press, run } from "../frame/testing";
 import { AgentEditor } from "./AgentEditor";
 import { buttonNamed, choose, field, recordingBackend, typeInto, type Call } from "./testing";
+import { releasedAfterEach } from "./manageTesting";
 
 // The 3D preview needs WebGL; here it only shows which look it was given.
 vi.mock("./LookPreview", () => ({
   LookPreview: ({ look }: { look: Look }) => <div className="look-preview-stub" data-look={JSON.stringify(look)} />,
 }));
 
-const sound = { enabled: false, volume: 0.5, ambient: true };
-let view: Mounted | undefined;
+const held = releasedAfterEach();
 let calls: Call[];
 const closed = vi.fn();
 
 beforeEach(() => {
   calls = recordingBackend();
   closed.mockClear();
-  appStore.setState({ ...initialStoreData(sound) });
 });
 afterEach(() => {
-  view?.unmount();
-  view = undefined;
-  setBackend(null);
   vi.restoreAllMocks();
 });
 
@@ -37,9 +31,9 @@ const setWorld = (floors: Floor[], agents: Agent[]) => run(() => appStore.setSta
 const crowd = (floorId: string, n: number, from = 0) =>
   Array.from({ length: n }, (_, i) => makeAgent({ id: `${floorId}-a${from + i}`, floorId, deskIndex: i }));
 
-const create = (floorId?: string) => (view = mount(<AgentEditor initialFloorId={floorId} onClose={closed} />));
-const edit = (agentId: string) => (view = mount(<AgentEditor agentId={agentId} onClose={closed} />));
-const root = () => view!.container;
+const create = (floorId?: string) => (held.view = mount(<AgentEditor initialFloorId={floorId} onClose={closed} />));
+const edit = (agentId: string) => (held.view = mount(<AgentEditor agentId={agentId} onClose={closed} />));
+const root = () => held.view!.container;
 const select = (label: string) => field(root(), label).querySelector("select")!;
 const input = (label: string) => field(root(), label).querySelector<HTMLInputElement>("input")!;
 const prompt = () => field(root(), "Prompt de sistema").querySelector("textarea")!;

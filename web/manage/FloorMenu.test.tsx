@@ -1,39 +1,33 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setBackend } from "../core/link";
 import type { Floor } from "../core/records";
-import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeFloor } from "../core/testFixtures";
-import { mount, press, run, type Mounted } from "../frame/testing";
+import { mount, press, run } from "../frame/testing";
 import { FloorMenu } from "./FloorMenu";
 import { imageToLogo } from "./imageToLogo";
 import { buttonNamed, flush, recordingBackend, type Call } from "./testing";
+import { releasedAfterEach } from "./manageTesting";
 
 vi.mock("./imageToLogo", () => ({ imageToLogo: vi.fn() }));
 const decode = vi.mocked(imageToLogo);
 
-const sound = { enabled: false, volume: 0.5, ambient: true };
 const pngLogo = "data:image/png;base64,iVBORw0KGgo=";
-let view: Mounted | undefined;
+const held = releasedAfterEach();
 let calls: Call[];
 
 beforeEach(() => {
   calls = recordingBackend();
   decode.mockReset();
-  appStore.setState({ ...initialStoreData(sound) });
 });
 afterEach(() => {
-  view?.unmount();
-  view = undefined;
-  setBackend(null);
   vi.restoreAllMocks();
 });
 
 const open = (fields: Partial<Floor> = {}) => {
-  view = mount(<FloorMenu floor={makeFloor({ id: "f1", name: "Tienda", ...fields })} />);
+  held.view = mount(<FloorMenu floor={makeFloor({ id: "f1", name: "Tienda", ...fields })} />);
   press(menuButton());
 };
-const root = () => view!.container;
+const root = () => held.view!.container;
 const menuButton = () => buttonNamed(root(), "Piso ▾");
 const list = () => root().querySelector<HTMLElement>('[role="menu"]')!;
 const isOpen = () => !list().hidden;
@@ -80,7 +74,7 @@ describe("the logo", () => {
     open({ logo: pngLogo });
     expect(logoButton().textContent).toBe("Cambiar logo");
     expect(logoButton().title).toBe("Cambiar o quitar el logo de Tienda");
-    view!.unmount();
+    held.view!.unmount();
     open({ logo: "https://example.com/logo.png" });
     expect(logoButton().textContent).toBe("Poner logo");
     expect(logoButton().title).toBe("Poner un logo en la pared de Tienda");

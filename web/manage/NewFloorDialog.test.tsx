@@ -1,16 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setBackend, type ImportPreview } from "../core/link";
+import { type ImportPreview } from "../core/link";
 import type { Floor, Setup } from "../core/records";
 import { seedWorld } from "../core/sim/worlds";
-import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeFloor } from "../core/testFixtures";
-import { mount, press, run, type Mounted } from "../frame/testing";
+import { mount, press, run } from "../frame/testing";
 import { NewFloorDialog } from "./NewFloorDialog";
 import { buttonNamed, deferred, field, flush, recordingBackend, tick, typeInto, type Call } from "./testing";
+import { releasedAfterEach } from "./manageTesting";
 
-const sound = { enabled: false, volume: 0.5, ambient: true };
-let view: Mounted | undefined;
+const held = releasedAfterEach();
 let calls: Call[];
 let asked: string[];
 let answers: Map<string, ImportPreview>;
@@ -28,19 +27,15 @@ beforeEach(() => {
     },
   });
   closed.mockClear();
-  appStore.setState({ ...initialStoreData(sound) });
 });
 afterEach(() => {
-  view?.unmount();
-  view = undefined;
-  setBackend(null);
   vi.useRealTimers();
 });
 
 const setFloors = (floors: Floor[]) => appStore.setState({ floors: Object.fromEntries(floors.map((f) => [f.id, f])) });
 const setup = (baseDir: string): Setup => ({ done: true, baseDir, ownerName: "Ana", companyName: "Velkop" });
-const open = () => (view = mount(<NewFloorDialog onClose={closed} />));
-const root = () => view!.container;
+const open = () => (held.view = mount(<NewFloorDialog onClose={closed} />));
+const root = () => held.view!.container;
 const nameInput = () => field(root(), "Nombre").querySelector("input");
 const folderInput = () => field(root(), "Carpeta del piso").querySelector("input")!;
 const messages = () => [...root().querySelectorAll(".field-error")].map((e) => e.textContent);

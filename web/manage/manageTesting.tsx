@@ -16,6 +16,9 @@ import { appStore } from "../core/store";
 import { DialogHost } from "../frame/DialogHost";
 import { mount, run, type Mounted } from "../frame/testing";
 
+// Typing and choosing as a user does, shared with the dialogs' other tests.
+export { choose, typeInto } from "./testing";
+
 export const quietSound = { enabled: false, volume: 0.5, ambient: true };
 
 /** What a test left mounted and linked; released after each test. */
@@ -104,24 +107,6 @@ export const dialogBox = () => document.querySelector<HTMLElement>('[role="dialo
 
 export function buttonNamed(label: string, within: ParentNode = document): HTMLButtonElement | null {
   return [...within.querySelectorAll("button")].find((b) => b.textContent === label) ?? null;
-}
-
-/** Sets an input's or text area's value the way typing does, so React sees the change. */
-export function typeInto(element: HTMLInputElement | HTMLTextAreaElement | null, text: string): void {
-  if (!element) throw new Error("nothing to type into");
-  const prototype = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-  run(() => {
-    Object.getOwnPropertyDescriptor(prototype, "value")!.set!.call(element, text);
-    element.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-export function choose(select: HTMLSelectElement | null, value: string): void {
-  if (!select) throw new Error("no such select");
-  run(() => {
-    select.value = value;
-    select.dispatchEvent(new Event("change", { bubbles: true }));
-  });
 }
 
 /** The text of every cell, row by row. */

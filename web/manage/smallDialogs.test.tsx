@@ -1,33 +1,25 @@
 // The move, pending-approvals and archive dialogs: they hold no state and
 // always show what the store holds.
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { formatTime } from "../core/format";
-import { setBackend } from "../core/link";
 import type { Agent, Approval, Floor, Task } from "../core/records";
-import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeAgent, makeApproval, makeFloor, makeTask } from "../core/testFixtures";
-import { mount, press, run, type Mounted } from "../frame/testing";
+import { mount, press, run } from "../frame/testing";
 import { ApprovalsDialog } from "./ApprovalsDialog";
 import { ArchiveFloorDialog } from "./ArchiveFloorDialog";
 import { MoveAgentDialog } from "./MoveAgentDialog";
 import { buttonNamed, recordingBackend, type Call } from "./testing";
+import { releasedAfterEach } from "./manageTesting";
 
-const sound = { enabled: false, volume: 0.5, ambient: true };
-let view: Mounted | undefined;
+const held = releasedAfterEach();
 let calls: Call[];
 const closed = vi.fn();
 
 beforeEach(() => {
   calls = recordingBackend();
   closed.mockClear();
-  appStore.setState({ ...initialStoreData(sound) });
-});
-afterEach(() => {
-  view?.unmount();
-  view = undefined;
-  setBackend(null);
 });
 
 const byId = <T extends { id: string }>(list: T[]) => Object.fromEntries(list.map((item) => [item.id, item]));
@@ -41,7 +33,7 @@ function setStore(fields: { floors?: Floor[]; agents?: Agent[]; approvals?: Appr
     }),
   );
 }
-const root = () => view!.container;
+const root = () => held.view!.container;
 const texts = (selector: string) => [...root().querySelectorAll(selector)].map((e) => e.textContent);
 
 describe("MoveAgentDialog", () => {
@@ -53,7 +45,7 @@ describe("MoveAgentDialog", () => {
   ];
   const lucia = makeAgent({ id: "a1", floorId: "f1", name: "Lucía", role: "designer" });
   const crowd = (floorId: string, n: number) => Array.from({ length: n }, (_, i) => makeAgent({ id: `${floorId}-${i}`, floorId }));
-  const open = () => (view = mount(<MoveAgentDialog agentId="a1" onClose={closed} />));
+  const open = () => (held.view = mount(<MoveAgentDialog agentId="a1" onClose={closed} />));
 
   it("lists the other active floors, highest first, full ones disabled, and moves on a click", () => {
     setStore({ floors, agents: [lucia, ...crowd("f3", 6), ...crowd("f2", 2)] });
@@ -85,7 +77,7 @@ describe("MoveAgentDialog", () => {
 describe("ApprovalsDialog", () => {
   const floors = [makeFloor({ id: "f1", name: "Tienda", color: "#D85A30" })];
   const agents = [makeAgent({ id: "a1", floorId: "f1", name: "Lucía", role: "qa" })];
-  const open = () => (view = mount(<ApprovalsDialog />));
+  const open = () => (held.view = mount(<ApprovalsDialog />));
 
   it("lists pending approvals oldest first, with the agent, floor and time, and drops the request prefix", () => {
     setStore({
@@ -145,7 +137,7 @@ describe("ApprovalsDialog", () => {
 
 describe("ArchiveFloorDialog", () => {
   const floor = makeFloor({ id: "f1", name: "Tienda", color: "#D85A30", rootPath: "C:\\dev\\tienda" });
-  const open = () => (view = mount(<ArchiveFloorDialog floorId="f1" onClose={closed} />));
+  const open = () => (held.view = mount(<ArchiveFloorDialog floorId="f1" onClose={closed} />));
   const effects = () => texts(".archive-effects li");
 
   it.each<[string, Agent[], Task[], string[]]>([
