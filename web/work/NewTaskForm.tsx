@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { backendCommands, type NewTask } from "../core/link";
 import type { Agent, EconomySettings, TaskSize } from "../core/records";
-import { agentOptionLabel, newTaskSizeOptions } from "./taskBoard";
+import { newTaskSizeOptions } from "./taskBoard";
+import { AgentSelect, SizeSelect } from "./TaskSelects";
 
 interface NewTaskFormProps {
   /** Where the task goes; none while the building has no active floor. */
@@ -48,28 +49,8 @@ export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, ec
         value={description}
         onChange={(event) => setDescription(event.target.value)}
       />
-      <select aria-label="Asignar a" value={chosen} onChange={(event) => onAssignee(event.target.value)}>
-        <option value="">Sin asignar</option>
-        {team.map((agent) => (
-          <option key={agent.id} value={agent.id}>
-            {agentOptionLabel(agent)}
-          </option>
-        ))}
-      </select>
-      {economy && (
-        <select
-          aria-label="Tamaño"
-          title="Cuánto se factura al cerrarla"
-          value={size}
-          onChange={(event) => setSize(event.target.value as TaskSize | "")}
-        >
-          {newTaskSizeOptions(economy).map((option) => (
-            <option key={option.value} value={option.value}>
-              {option.label}
-            </option>
-          ))}
-        </select>
-      )}
+      <AgentSelect label="Asignar a" noneLabel="Sin asignar" value={chosen} team={team} onChange={onAssignee} />
+      {economy && <SizeSelect<TaskSize | ""> value={size} options={newTaskSizeOptions(economy)} onChange={setSize} />}
       <button type="submit" className="btn btn-main" disabled={!canCreate}>
         {floorName ? `Crear en ${floorName}` : "Crear"}
       </button>

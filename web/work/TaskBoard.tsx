@@ -5,8 +5,9 @@ import type { Task } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
 import type { DialogViewProps } from "../frame/dialogViews";
 import { NewTaskForm } from "./NewTaskForm";
+import { AgentSelect } from "./TaskSelects";
 import { TaskCard } from "./TaskCard";
-import { agentOptionLabel, candidates, creationFloor, shownTasks, taskColumns, type BoardStatus } from "./taskBoard";
+import { candidates, creationFloor, shownTasks, taskColumns, type BoardStatus } from "./taskBoard";
 import "./taskBoard.css";
 
 /** The floor the board opens on: the asked one, else the asked agent's. */
@@ -58,20 +59,15 @@ export function TaskBoard({ request }: DialogViewProps) {
             </option>
           ))}
         </select>
-        <select
-          aria-label="Agente"
+        <AgentSelect
+          label="Agente"
+          noneLabel="Todos los agentes"
           disabled={floorFilter === ""}
           value={agentFilter}
-          onChange={(event) => setAgentFilter(event.target.value)}
-        >
-          <option value="">Todos los agentes</option>
-          {offTeamFilter && <option value={offTeamFilter.id}>{agentOptionLabel(offTeamFilter)}</option>}
-          {filterTeam.map((agent) => (
-            <option key={agent.id} value={agent.id}>
-              {agentOptionLabel(agent)}
-            </option>
-          ))}
-        </select>
+          team={filterTeam}
+          outsider={offTeamFilter}
+          onChange={setAgentFilter}
+        />
       </div>
       <NewTaskForm
         floorId={targetFloor}

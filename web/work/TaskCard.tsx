@@ -2,7 +2,6 @@ import { effectiveTaskSize } from "../core/economy";
 import { backendCommands } from "../core/link";
 import type { Agent, EconomySettings, Floor, Task, TaskSize } from "../core/records";
 import {
-  agentOptionLabel,
   candidates,
   cardActions,
   cardSizeOptions,
@@ -10,6 +9,7 @@ import {
   type BoardStatus,
   type CardAction,
 } from "./taskBoard";
+import { AgentSelect, SizeSelect } from "./TaskSelects";
 
 interface ActionButton {
   label: string;
@@ -50,34 +50,22 @@ export function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
       {task.description !== "" && <div className="task-card-description">{task.description}</div>}
       <div className="task-card-row">
         <span className="task-floor-dot" style={{ background: floor?.color }} title={floor?.name} />
-        <select
-          aria-label="Asignada a"
+        <AgentSelect
+          label="Asignada a"
+          noneLabel="Sin asignar"
           disabled={done}
           value={task.agentId ?? ""}
-          onChange={(event) => backendCommands.updateTask(task.id, { agentId: event.target.value || null })}
-        >
-          <option value="">Sin asignar</option>
-          {offAssignee && <option value={offAssignee.id}>{agentOptionLabel(offAssignee)}</option>}
-          {team.map((agent) => (
-            <option key={agent.id} value={agent.id}>
-              {agentOptionLabel(agent)}
-            </option>
-          ))}
-        </select>
+          team={team}
+          outsider={offAssignee}
+          onChange={(agentId) => backendCommands.updateTask(task.id, { agentId: agentId || null })}
+        />
         {economy && (
-          <select
-            aria-label="Tamaño"
-            title="Cuánto se factura al cerrarla"
+          <SizeSelect<TaskSize>
             disabled={done}
             value={effectiveTaskSize(task, economy)}
-            onChange={(event) => backendCommands.updateTask(task.id, { size: event.target.value as TaskSize })}
-          >
-            {cardSizeOptions(economy).map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
+            options={cardSizeOptions(economy)}
+            onChange={(size) => backendCommands.updateTask(task.id, { size })}
+          />
         )}
       </div>
       <div className="task-card-actions">

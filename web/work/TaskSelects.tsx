@@ -1,0 +1,62 @@
+import type { Agent } from "../core/records";
+import { agentOptionLabel, type SizeOption } from "./taskBoard";
+
+/** A choice of agent: none (`noneLabel`), then someone off the team who is chosen already, then the team. */
+export function AgentSelect({
+  label,
+  noneLabel,
+  value,
+  team,
+  outsider,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  noneLabel: string;
+  value: string;
+  team: readonly Agent[];
+  outsider?: Agent;
+  disabled?: boolean;
+  onChange(agentId: string): void;
+}) {
+  return (
+    <select aria-label={label} disabled={disabled} value={value} onChange={(event) => onChange(event.target.value)}>
+      <option value="">{noneLabel}</option>
+      {outsider && <option value={outsider.id}>{agentOptionLabel(outsider)}</option>}
+      {team.map((agent) => (
+        <option key={agent.id} value={agent.id}>
+          {agentOptionLabel(agent)}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+/** A task's size, each with what it bills when the task is closed. */
+export function SizeSelect<T extends string>({
+  value,
+  options,
+  disabled,
+  onChange,
+}: {
+  value: T;
+  options: readonly SizeOption[];
+  disabled?: boolean;
+  onChange(size: T): void;
+}) {
+  return (
+    <select
+      aria-label="Tamaño"
+      title="Cuánto se factura al cerrarla"
+      disabled={disabled}
+      value={value}
+      onChange={(event) => onChange(event.target.value as T)}
+    >
+      {options.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
+    </select>
+  );
+}
