@@ -17,7 +17,7 @@ import { DialogHost } from "../frame/DialogHost";
 import { mount, run, type Mounted } from "../frame/testing";
 
 // Typing and choosing as a user does, shared with the dialogs' other tests.
-export { choose, typeInto } from "./testing";
+export { choose, typeInto } from "../frame/fieldTesting";
 
 export const quietSound = { enabled: false, volume: 0.5, ambient: true };
 

@@ -26,25 +26,8 @@ export function deferred<T>() {
   return { promise, resolve };
 }
 
-const valueSetter = (element: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement) =>
-  Object.getOwnPropertyDescriptor(Object.getPrototypeOf(element), "value")!.set!;
-
-/** Replaces a field's text the way typing does (one change event). */
-export function typeInto(element: HTMLInputElement | HTMLTextAreaElement | null, text: string): void {
-  if (!element) throw new Error("no field to type into");
-  run(() => {
-    valueSetter(element).call(element, text);
-    element.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-export function choose(element: HTMLSelectElement | null, value: string): void {
-  if (!element) throw new Error("no list to choose from");
-  run(() => {
-    valueSetter(element).call(element, value);
-    element.dispatchEvent(new Event("change", { bubbles: true }));
-  });
-}
+// Typing and choosing as a user does, as every component test of the page does.
+export { choose, typeInto } from "../frame/fieldTesting";
 
 export function tick(element: HTMLInputElement | null): void {
   if (!element) throw new Error("no box to tick");
