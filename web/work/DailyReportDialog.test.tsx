@@ -68,11 +68,13 @@ async function answerSet(fail: string[] = [], from = asked.length - 3) {
 
 describe("the daily report dialog", () => {
   it("asks the three queries together and builds the report only when all have answered", async () => {
+    // The dialog opens on today, and the worked day's figures are those of its own day.
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date(`${reportDay}T12:00:00`) });
     open();
     expect(asked.map((a) => [a.name, a.argument])).toEqual([
-      ["history", { day: today, limit: 10000 }],
-      ["costs", today],
-      ["ledger", { month: today.slice(0, 7) }],
+      ["history", { day: reportDay, limit: 10000 }],
+      ["costs", reportDay],
+      ["ledger", { month: reportDay.slice(0, 7) }],
     ]);
     expect(total()).toBe("Calculando…");
     expect(button("Copiar")?.disabled).toBe(true);
