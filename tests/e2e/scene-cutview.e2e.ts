@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { openPage, saveScreenshot } from "./support/browser";
+import { pngDataUrl } from "./support/images";
 import { runFrames, waitForNode } from "./support/scene";
 
 // The cut view of a whole building: every name on the walls in sight, and
@@ -89,22 +90,6 @@ async function signSights(page: Page): Promise<SignSight[]> {
       return sight;
     });
   });
-}
-
-/** A PNG of `width`×`height`, drawn in the page. */
-async function pngDataUrl(page: Page, width: number, height: number): Promise<string> {
-  return page.evaluate(
-    ([w, h]) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = w;
-      canvas.height = h;
-      const context = canvas.getContext("2d")!;
-      context.fillStyle = "#3A6EA5";
-      context.fillRect(0, 0, w, h);
-      return canvas.toDataURL("image/png");
-    },
-    [width, height],
-  );
 }
 
 /** A screenshot of the page, kept as base64 PNG. */
@@ -196,7 +181,7 @@ describe("the cut view", () => {
       const { page, errors, close } = await openBuilding(seed, viewport);
       if (seed === "busy") {
         // A logo beside a short name, and a name too long for the wall at its usual size.
-        const logo = await pngDataUrl(page, 200, 100);
+        const logo = await pngDataUrl(page, 200, 100, "#3A6EA5");
         await apply(page, { type: "floor.updated", floor: { id: "perf-2", name: "Prueba 2", slug: "prueba-2", color: "#7F77DD", rootPath: "C:\\perf\\p2", level: 2, status: "active", createdAt: "2026-12-01T09:00:00.000Z", logo } });
         await apply(page, { type: "floor.updated", floor: { id: "perf-4", name: "Investigación y desarrollo de producto", slug: "i", color: "#EF9F27", rootPath: "C:\\perf\\p4", level: 4, status: "active", createdAt: "2026-12-01T09:00:00.000Z" } });
       }

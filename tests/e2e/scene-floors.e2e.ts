@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { openPage, saveScreenshot } from "./support/browser";
+import { pngDataUrl } from "./support/images";
 import { frames, gpuMemory, waitForNode } from "./support/scene";
 
 interface StoreyReport {
@@ -55,22 +56,6 @@ async function apply(page: Page, event: Record<string, unknown>) {
   await page.evaluate((e) => window.harness.apply({ ts: new Date().toISOString(), ...e } as never), event);
 }
 
-/** A real PNG of the given size, drawn in the page. */
-async function pngDataUrl(page: Page, width: number, height: number): Promise<string> {
-  return page.evaluate(
-    ([w, h]) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = w;
-      canvas.height = h;
-      const context = canvas.getContext("2d")!;
-      context.fillStyle = "#D85A30";
-      context.fillRect(0, 0, w, h);
-      return canvas.toDataURL("image/png");
-    },
-    [width, height],
-  );
-}
-
 describe("a storey of the seed building", () => {
   it("shows its sign, a workstation per desk in use and lit monitors for working agents", async () => {
     const { page, errors } = await openSeedFloor();
@@ -96,7 +81,7 @@ describe("a storey of the seed building", () => {
   it("draws a floor logo on the wall, and nothing for a logo that is not a readable image", async () => {
     const { page, errors } = await openSeedFloor("floor-lomar");
     const floor = await page.evaluate(() => window.harness.store.getState().floors["floor-lomar"]);
-    const wide = await pngDataUrl(page, 200, 100);
+    const wide = await pngDataUrl(page, 200, 100, "#D85A30");
     await apply(page, { type: "floor.updated", floor: { ...floor, logo: wide } });
     await waitForNode(page, "logo");
     const withLogo = await describeStorey(page, "floor-lomar");
