@@ -319,6 +319,10 @@ Builder& Builder::setup(SetupHook hook) {
 
 Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   if (!context.assets) return make_error("the application context has no asset store");
+  // Judged before GTK starts any thread: the webview's processes inherit
+  // what follows from it.
+  const bool software_gl = gl_drawn_by_processor(current_gl_surroundings());
+  if (software_gl) paint_pages_on_the_processor();
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error("GTK cannot start: no display (DISPLAY or WAYLAND_DISPLAY)");
   }
@@ -328,7 +332,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   impl->arguments = process_arguments();
   impl->resource_dir = executable_dir().value_or(std::filesystem::current_path());
   impl->executable = executable_path().value_or(std::filesystem::path());
-  impl->software_gl = gl_drawn_by_processor(current_gl_surroundings());
+  impl->software_gl = software_gl;
   const auto data_dir = application_data_dir(impl->context.config.identifier,
                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return make_error("cannot find the application data folder (HOME is not set)");

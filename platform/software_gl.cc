@@ -54,6 +54,8 @@ bool gl_drawn_by_processor(const GlSurroundings& surroundings) {
   return !surroundings.render_node_usable;
 }
 
+void paint_pages_on_the_processor() { ::setenv(kCpuPaintingVariable, "1", 0); }
+
 GlSurroundings current_gl_surroundings() {
   return {environment("LIBGL_ALWAYS_SOFTWARE"), environment("GALLIUM_DRIVER"),
           any_render_node_usable()};

@@ -24,4 +24,15 @@ bool gl_drawn_by_processor(const GlSurroundings& surroundings);
 // This process's environment and render nodes.
 GlSurroundings current_gl_surroundings();
 
+// The variable that has the webview paint pages with its own rasteriser on
+// the processor instead of through GL.
+inline constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+// Where GL is drawn by the processor, painting a page's content through that
+// GL only adds copies: the webview's processes (which inherit this process's
+// environment) paint on the processor instead. It takes less memory and
+// draws more frames. A value the user set stays. Call before other threads
+// start.
+void paint_pages_on_the_processor();
+
 }  // namespace niral::platform

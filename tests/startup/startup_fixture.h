@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,14 +93,46 @@ inline bool process_alive(pid_t pid) {
   return parsed && parsed->state != 'Z' && parsed->state != 'X';
 }
 
-inline std::vector<std::string> command_line_of(pid_t pid) {
-  const std::string raw = read_file("/proc/" + std::to_string(pid) + "/cmdline");
-  std::vector<std::string> arguments;
+// The NUL-separated entries of a /proc file.
+inline std::vector<std::string> proc_entries(pid_t pid, const std::string& file) {
+  const std::string raw = read_file("/proc/" + std::to_string(pid) + "/" + file);
+  std::vector<std::string> entries;
   std::size_t start = 0;
   for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1) {
-    arguments.push_back(raw.substr(start, end - start));
+    entries.push_back(raw.substr(start, end - start));
   }
-  return arguments;
+  return entries;
+}
+
+inline std::vector<std::string> command_line_of(pid_t pid) { return proc_entries(pid, "cmdline"); }
+
+// The "NAME=value" entries a process started with.
+inline std::set<std::string> environment_of(pid_t pid) {
+  const auto entries = proc_entries(pid, "environ");
+  return {entries.begin(), entries.end()};
+}
+
+// The processes whose parent is `parent` and whose command name (as the
+// kernel keeps it, cut at 15 characters) is `name`.
+inline std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id.front()))) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == name) {
+      found.push_back(static_cast<pid_t>(std::stoi(id)));
+    }
+  }
+  return found;
 }
 
 // The console lines a page noted (see page_probe.js), less the notice the

@@ -127,6 +127,12 @@ TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheS
   ASSERT_TRUE(drawn) << "the page never told how its canvas draws";
   EXPECT_EQ((*drawn)["page"]["antialias"], !software_gl)
       << (software_gl ? "software GL here" : "a GPU here");
+  // There the web process paints pages on the processor rather than through GL.
+  const auto web_processes = children_named(pid, "WebKitWebProces");
+  ASSERT_FALSE(web_processes.empty()) << "no web process under the program";
+  const std::string painting = std::string(niral::platform::kCpuPaintingVariable) + "=1";
+  EXPECT_EQ(environment_of(web_processes.front()).contains(painting), software_gl)
+      << (software_gl ? "software GL here" : "a GPU here");
 
   // A picture to look at: the building under the top bar. Taken once the
   // simulated staff had a moment to sit down.

@@ -2,8 +2,11 @@
 // that trusts a test authority and serves archives signed with a key made
 // for the run: what the update button offers and when it asks, and an
 // installation from the press of the button to the new version running.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <utility>
 
 #include "platform/plugins/test_https_server.h"
 #include "platform/plugins/test_update_signer.h"
@@ -22,6 +25,11 @@ constexpr const char* kConfirm =
     "¿Actualizar NIRAL a la versión 0.2.2? Se guarda una copia del calvorna y la app se reinicia.";
 constexpr const char* kWithoutBackup =
     "No se pudo confirmar la copia de seguridad del calvorna. ¿Actualizar igualmente, sin copia?";
+
+constexpr std::pair<int, const char*> kQuarters[] = {{25, "Actualizando 25%"},
+                                                     {50, "Actualizando 50%"},
+                                                     {75, "Actualizando 75%"},
+                                                     {100, "Actualizando 100%"}};
 
 // The menu entry "Buscar actualizaciones" of "Más ▾", chosen as a user does.
 constexpr const char* kCheckFromTheMenu = R"js(
@@ -44,6 +52,25 @@ constexpr const char* kPressUpdate = R"js(
   button.click();
   return "pressed";
 )js";
+
+// The labels of a download of known length sent in four pieces: the button,
+// "Actualizando…", then whole quarters in order up to 100 %. A busy machine
+// may hand the page two pieces at once, and the page then shows only the
+// later share, so a quarter may be missing; none may be out of place.
+bool shows_quarters(const json& labels) {
+  if (!labels.is_array() || labels.size() < 3 || labels[0] != "Actualizar a 0.2.2" ||
+      labels[1] != "Actualizando…") {
+    return false;
+  }
+  int last = 0;
+  for (auto label = labels.begin() + 2; label != labels.end(); ++label) {
+    const auto quarter = std::find_if(std::begin(kQuarters), std::end(kQuarters),
+                                      [&](const auto& known) { return *label == known.second; });
+    if (quarter == std::end(kQuarters) || quarter->first <= last) return false;
+    last = quarter->first;
+  }
+  return last == 100;
+}
 
 class UpdateTest : public StartupTest {
  protected:
@@ -329,9 +356,8 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   EXPECT_EQ(read_file(marker), "old backend left: no\n")
       << "the backend is stopped before the new version starts";
   EXPECT_TRUE(read_file(program).starts_with("#!/bin/sh")) << "the new program is in place";
-  EXPECT_EQ(latest_page(old)["updateLabels"],
-            json({"Actualizar a 0.2.2", "Actualizando…", "Actualizando 25%", "Actualizando 50%",
-                  "Actualizando 75%", "Actualizando 100%"}));
+  EXPECT_TRUE(shows_quarters(latest_page(old)["updateLabels"]))
+      << latest_page(old)["updateLabels"].dump();
   EXPECT_EQ(dialogs_shown().size(), 6u) << "one confirmation, and no alert for the good archive";
 
   const auto running = wait_for_page(now, [](const json& shown) {
