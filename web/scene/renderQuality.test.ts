@@ -22,9 +22,17 @@ describe("telling GL drawn by the processor from a GPU", () => {
 });
 
 describe("the quality chosen", () => {
-  it("follows the desktop shell's judgement, since its webview gives pages a made-up renderer name", () => {
-    expect(qualityFor("Apple GPU", true)).toBe(softwareQuality);
-    expect(qualityFor("Apple GPU", false)).toBe(gpuQuality);
-    expect(qualityFor("llvmpipe (LLVM 15.0.7, 256 bits)", false)).toBe(softwareQuality);
+  const unasked = () => {
+    throw new Error("the renderer's name was asked for");
+  };
+
+  it("follows the desktop shell's judgement alone, since its webview gives pages a made-up renderer name", () => {
+    expect(qualityFor(true, unasked)).toBe(softwareQuality);
+    expect(qualityFor(false, unasked)).toBe(gpuQuality);
+  });
+
+  it("goes by the renderer's name outside the shell", () => {
+    expect(qualityFor(undefined, () => "llvmpipe (LLVM 15.0.7, 256 bits)")).toBe(softwareQuality);
+    expect(qualityFor(undefined, () => "Mesa Intel(R) UHD Graphics 620 (KBL GT2)")).toBe(gpuQuality);
   });
 });

@@ -41,18 +41,20 @@ function rendererName(): string {
 }
 
 /**
- * The quality for a renderer of this name. The desktop shell's webview gives
- * pages a made-up renderer name, so there the shell's own judgement
- * (`softwareGl`) counts as well.
+ * The quality for this machine. The desktop shell's webview gives pages a
+ * made-up renderer name, so there the shell's own judgement decides alone,
+ * which also spares the start the throw-away GL context that asking for the
+ * name costs. Elsewhere the renderer's name decides.
  */
-export function qualityFor(renderer: string, shellSaysSoftware: boolean): RenderQuality {
-  return shellSaysSoftware || isSoftwareRenderer(renderer) ? softwareQuality : gpuQuality;
+export function qualityFor(shellSaysSoftware: boolean | undefined, renderer: () => string): RenderQuality {
+  const software = shellSaysSoftware ?? isSoftwareRenderer(renderer());
+  return software ? softwareQuality : gpuQuality;
 }
 
 let chosen: RenderQuality | null = null;
 
 /** The quality for this machine, decided once. */
 export function renderQuality(): RenderQuality {
-  chosen ??= qualityFor(rendererName(), desktopShell()?.softwareGl === true);
+  chosen ??= qualityFor(desktopShell()?.softwareGl, rendererName);
   return chosen;
 }
