@@ -65,6 +65,9 @@ async function main(): Promise<void> {
       NIRAL_TEST_REPORT: report,
       NIRAL_TEST_PAGE: "/?sim&perf",
       NIRAL_TEST_WATCHDOG: "0",
+      // The probe looks at the page seldom: two hours of looking every 50 ms
+      // would weigh in the memory this run is about.
+      NIRAL_TEST_POLL_MS: "5000",
       CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
     },
   });

@@ -159,6 +159,9 @@ async function shellRun(probe: string, scratch: string, dataHome: string, late: 
     XDG_DATA_HOME: dataHome,
     NIRAL_TEST_REPORT: report,
     CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
+    // The page notes its own times; the probe's looking at it would only
+    // take the page's main thread from the start being measured.
+    NIRAL_TEST_POLL_MS: "250",
   });
   try {
     const firstFrameAt = await waitFor(started, report, (line) => {

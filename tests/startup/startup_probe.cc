@@ -30,12 +30,16 @@
 //                                   the updater's endpoint and only trusted authority
 //   NIRAL_TEST_UPDATE_PUBKEY=<key>  the updater's public key
 //   NIRAL_TEST_VERSION=<version>    the version the program says it is
+//   NIRAL_TEST_POLL_MS=<ms>         how often the page is looked at (default 50);
+//                                   benchmarks look seldom, so that the looking
+//                                   weighs nothing in what they measure
 #include <fcntl.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -226,6 +230,10 @@ class PageWatch {
     if (const auto seconds = environment("NIRAL_TEST_WATCHDOG")) {
       watchdog_seconds_ = static_cast<unsigned>(std::strtoul(seconds->c_str(), nullptr, 10));
     }
+    if (const auto poll = environment("NIRAL_TEST_POLL_MS")) {
+      poll_milliseconds_ =
+          std::max(1U, static_cast<unsigned>(std::strtoul(poll->c_str(), nullptr, 10)));
+    }
     if (const auto steps = environment("NIRAL_TEST_STEPS")) {
       steps_ = *steps;
       dialogs_ = std::make_unique<DialogAnswers>(report_);
@@ -233,7 +241,7 @@ class PageWatch {
   }
 
   void start() {
-    g_timeout_add(kPollMilliseconds, &PageWatch::on_tick, this);
+    g_timeout_add(poll_milliseconds_, &PageWatch::on_tick, this);
     if (watchdog_seconds_ > 0) {
       g_timeout_add_seconds(watchdog_seconds_, &PageWatch::on_watchdog, this);
     }
@@ -331,6 +339,7 @@ class PageWatch {
   std::optional<std::string> restart_marker_;
   std::optional<std::string> page_;
   unsigned watchdog_seconds_ = kWatchdogSeconds;
+  unsigned poll_milliseconds_ = kPollMilliseconds;
   bool asking_ = false;
   bool settled_ = false;
   json last_;
