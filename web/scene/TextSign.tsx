@@ -1,9 +1,9 @@
 import type { ThreeElements } from "@react-three/fiber";
 import { useEffect, useMemo } from "react";
-import { CanvasTexture, MeshBasicMaterial, SRGBColorSpace } from "three";
+import { CanvasTexture, LinearFilter, MeshBasicMaterial, SRGBColorSpace } from "three";
 import { plane } from "./geometries";
+import { renderQuality } from "./renderQuality";
 
-const fontSize = 128;
 const fontFamily = 'Inter, "Segoe UI", system-ui, sans-serif';
 
 export interface SignPicture {
@@ -16,8 +16,9 @@ export interface SignPicture {
 
 /** Draws one line of text into a texture once; the plane shows it without lighting. */
 export function drawSign(text: string, color: string, weight: number): SignPicture {
+  const { fontSize, mipmaps } = renderQuality().signs;
   const canvas = document.createElement("canvas");
-  const context = canvas.getContext("2d");
+  const context = canvas.getContext("2d", { willReadFrequently: true });
   const font = `${weight} ${fontSize}px ${fontFamily}`;
   let width = 0;
   if (context) {
@@ -37,7 +38,12 @@ export function drawSign(text: string, color: string, weight: number): SignPictu
   }
   const texture = new CanvasTexture(canvas);
   texture.colorSpace = SRGBColorSpace;
-  texture.anisotropy = 4;
+  if (mipmaps) {
+    texture.anisotropy = 4;
+  } else {
+    texture.generateMipmaps = false;
+    texture.minFilter = LinearFilter;
+  }
   const material = new MeshBasicMaterial({ map: texture, transparent: true, toneMapped: false, depthWrite: false });
   return { material, aspect: unroundedWidth / unroundedHeight, textWidth: width / fontSize };
 }

@@ -19,10 +19,29 @@ export interface RenderQuality {
   shadowMapSize: number;
   /** Drawn pixels per page pixel: the device's ratio held within these bounds. */
   pixelRatio: [number, number];
+  /**
+   * How the written signs are drawn: the font size of their texture, and
+   * whether it gets mipmaps, which keep small text smooth from afar. Without
+   * them a smaller texture is closer to the size a sign is seen at, so that
+   * it stays readable.
+   */
+  signs: { fontSize: number; mipmaps: boolean };
 }
 
-export const gpuQuality: RenderQuality = { antialias: true, shadowMapSize: 1024, pixelRatio: [1, 2] };
-export const softwareQuality: RenderQuality = { antialias: false, shadowMapSize: 512, pixelRatio: [1, 1] };
+export const gpuQuality: RenderQuality = {
+  antialias: true,
+  shadowMapSize: 1024,
+  pixelRatio: [1, 2],
+  signs: { fontSize: 128, mipmaps: true },
+};
+// Making mipmaps of the signs' texture costs software GL about a tenth of a
+// second at the first frame, a third of the time to draw it.
+export const softwareQuality: RenderQuality = {
+  antialias: false,
+  shadowMapSize: 512,
+  pixelRatio: [1, 1],
+  signs: { fontSize: 48, mipmaps: false },
+};
 
 /** The renderer's name as the browser reports it, from a throw-away context; "" when there is no WebGL. */
 function rendererName(): string {
