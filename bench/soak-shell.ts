@@ -34,6 +34,25 @@ function slope(points: Array<[number, number]>): number {
   return den === 0 ? Number.NaN : num / den;
 }
 
+// The web process's memory rises and falls with the script engine's full
+// collections, minutes apart, so a slope over a short stretch can mislead:
+// the highest sample of each quarter after the warm-up shows whether the
+// peaks themselves climb.
+function printQuarterPeaks(settled: Sample[], names: string[]): void {
+  const quarters = 4;
+  if (settled.length < quarters) return;
+  const size = Math.ceil(settled.length / quarters);
+  const spans = Array.from({ length: quarters }, (_, i) => settled.slice(i * size, (i + 1) * size)).filter((span) => span.length > 0);
+  console.log("Highest sample in each quarter after the warm-up, MiB:");
+  const peak = (span: Sample[], pick: (sample: Sample) => number) => mib(Math.max(...span.map(pick))).trim().padStart(8);
+  for (const name of names) {
+    const pick = (sample: Sample) => sample.rows.find((row) => row.name === name)?.rssKiB ?? 0;
+    console.log(`  ${name.padEnd(24)} ${spans.map((span) => peak(span, pick)).join(" ")}`);
+  }
+  const total = (sample: Sample) => sample.rows.reduce((sum, row) => sum + row.rssKiB, 0);
+  console.log(`  ${"total".padEnd(24)} ${spans.map((span) => peak(span, total)).join(" ")}`);
+}
+
 function pageSource(report: string): string | null {
   let source: string | null = null;
   for (const line of readOr(report, "").split("\n")) {
@@ -104,6 +123,7 @@ async function main(): Promise<void> {
       console.log(`  ${name.padEnd(24)} ${growth((sample) => sample.rows.find((row) => row.name === name)?.rssKiB ?? 0).padStart(8)}`);
     }
     console.log(`  ${"total".padEnd(24)} ${growth((sample) => sample.rows.reduce((sum, row) => sum + row.rssKiB, 0)).padStart(8)}`);
+    printQuarterPeaks(settled, names);
   } finally {
     if (child.exitCode === null) process.kill(pid, "SIGTERM");
     const ended = await Promise.race([exited.then(() => true), sleep(10_000).then(() => false)]);
