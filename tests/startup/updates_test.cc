@@ -3,10 +3,9 @@
 // for the run: what the update button offers and when it asks, and an
 // installation from the press of the button to the new version running.
 #include <algorithm>
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <random>
-#include <utility>
 
 #include "platform/plugins/test_https_server.h"
 #include "platform/plugins/test_update_signer.h"
@@ -26,10 +25,8 @@ constexpr const char* kConfirm =
 constexpr const char* kWithoutBackup =
     "No se pudo confirmar la copia de seguridad del calvorna. ¿Actualizar igualmente, sin copia?";
 
-constexpr std::pair<int, const char*> kQuarters[] = {{25, "Actualizando 25%"},
-                                                     {50, "Actualizando 50%"},
-                                                     {75, "Actualizando 75%"},
-                                                     {100, "Actualizando 100%"}};
+constexpr std::array<const char*, 4> kQuarters = {"Actualizando 25%", "Actualizando 50%",
+                                                  "Actualizando 75%", "Actualizando 100%"};
 
 // The menu entry "Buscar actualizaciones" of "Más ▾", chosen as a user does.
 constexpr const char* kCheckFromTheMenu = R"js(
@@ -62,14 +59,13 @@ bool shows_quarters(const json& labels) {
       labels[1] != "Actualizando…") {
     return false;
   }
-  int last = 0;
+  auto next = kQuarters.begin();
   for (auto label = labels.begin() + 2; label != labels.end(); ++label) {
-    const auto quarter = std::find_if(std::begin(kQuarters), std::end(kQuarters),
-                                      [&](const auto& known) { return *label == known.second; });
-    if (quarter == std::end(kQuarters) || quarter->first <= last) return false;
-    last = quarter->first;
+    next = std::find(next, kQuarters.end(), *label);
+    if (next == kQuarters.end()) return false;
+    ++next;
   }
-  return last == 100;
+  return next == kQuarters.end();
 }
 
 class UpdateTest : public StartupTest {

@@ -1,9 +1,9 @@
 // How finely the 3D view is drawn. Where a GPU draws, the picture is the
 // full one. Where the system's GL is drawn by the processor (a machine
 // without a GPU, or one whose driver is missing), every pixel costs, so the
-// view gives up what such a renderer cannot afford at a usable frame rate:
-// multisampled edges, the finer shadow map and the extra pixels of a
-// high-density display.
+// view gives up what such a renderer cannot afford at a usable frame rate
+// and start: multisampled edges, the finer shadow map, the extra pixels of a
+// high-density display and the signs' mipmaps.
 
 import { desktopShell } from "../desktop/shell";
 
