@@ -45,17 +45,36 @@ EmbeddedAssets EmbeddedAssets::from_build() {
   return EmbeddedAssets(std::move(assets), std::move(hashes), {});
 }
 
+EmbeddedAssets::DecompressedTable EmbeddedAssets::decompress_all(const CompressedTable& assets) {
+  DecompressedTable files;
+  for (const auto& [key, compressed] : assets) {
+    if (auto bytes = brotli_decompress(compressed)) files.emplace(key, std::move(*bytes));
+  }
+  return files;
+}
+
+void EmbeddedAssets::setup() {
+  if (decompressed_.valid()) return;
+  // The thread gets its own copy of the table (spans over the program's
+  // data), so the store may still be moved while it runs.
+  decompressed_ = std::async(std::launch::async, decompress_all, assets_).share();
+}
+
 std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
   const auto found = assets_.find(key);
   if (found == assets_.end()) return std::nullopt;
-  return brotli_decompress(found->second);
+  if (!decompressed_.valid()) return brotli_decompress(found->second);
+  const auto& files = decompressed_.get();
+  const auto file = files.find(key);
+  if (file == files.end()) return std::nullopt;
+  return file->second;
 }
 
 void EmbeddedAssets::for_each(
     const std::function<void(std::string_view key, const std::vector<std::uint8_t>& bytes)>& visit)
     const {
   for (const auto& [key, compressed] : assets_) {
-    if (auto bytes = brotli_decompress(compressed)) visit(key, *bytes);
+    if (auto bytes = get(key)) visit(key, *bytes);
   }
 }
 

@@ -2,9 +2,15 @@
 // by their absolute path in the page's address space, with the SHA-256 of
 // the script in content-security-policy form (carried, never enforced: the
 // configuration sets no policy).
+//
+// Once set up, the store decompresses every file on a thread of its own and
+// keeps the result: the page's script takes some 20 ms to decompress, which
+// would otherwise fall on the first page load, between the document asking
+// for the script and the script arriving.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <span>
 #include <string>
@@ -25,7 +31,7 @@ class EmbeddedAssets final : public platform::AssetStore {
   // The value made from the tables the build generated from dist/.
   static EmbeddedAssets from_build();
 
-  void setup() override {}
+  void setup() override;
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
   void for_each(
       const std::function<void(std::string_view key, const std::vector<std::uint8_t>& bytes)>&
@@ -39,6 +45,11 @@ class EmbeddedAssets final : public platform::AssetStore {
   CompressedTable assets_;
   std::vector<platform::CspHash> script_hashes_;
   PerPageHashes per_page_hashes_;
+  using DecompressedTable = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+  static DecompressedTable decompress_all(const CompressedTable& assets);
+
+  // Every file that decompressed, by key; valid once setup() has run.
+  std::shared_future<DecompressedTable> decompressed_;
 };
 
 // Decompresses brotli data; nothing when it is not valid brotli.

@@ -57,19 +57,34 @@ TEST(EmbeddedAssets, HoldsExactlyTheFilesOfTheBuiltPage) {
   EXPECT_EQ(embedded, built) << "the embedded page differs from dist/: rebuild the shell";
 }
 
-TEST(EmbeddedAssets, EveryEntryDecompressesToItsFile) {
-  const auto assets = EmbeddedAssets::from_build();
-  for (const auto& [key, path] : dist_files()) {
-    const auto bytes = assets.get(key);
-    ASSERT_TRUE(bytes.has_value()) << key << " is missing or does not decompress";
-    EXPECT_EQ(*bytes, read_bytes(path)) << key << " differs from " << path;
+TEST(EmbeddedAssets, EveryEntryDecompressesToItsFileBeforeAndAfterSetUp) {
+  auto assets = EmbeddedAssets::from_build();
+  for (const bool set_up : {false, true}) {
+    if (set_up) assets.setup();
+    for (const auto& [key, path] : dist_files()) {
+      const auto bytes = assets.get(key);
+      ASSERT_TRUE(bytes.has_value()) << key << " is missing or does not decompress";
+      EXPECT_EQ(*bytes, read_bytes(path)) << key << " differs from " << path;
+    }
+    std::size_t visited = 0;
+    assets.for_each([&](std::string_view key, const std::vector<std::uint8_t>& bytes) {
+      ++visited;
+      EXPECT_EQ(bytes, assets.get(key).value()) << key;
+    });
+    EXPECT_EQ(visited, assets.compressed().size());
+    EXPECT_FALSE(assets.get("/missing.js").has_value());
   }
+}
+
+TEST(EmbeddedAssets, AnEntryThatIsNotBrotliGivesNothingBeforeOrAfterSetUp) {
+  static constexpr std::uint8_t kNotBrotli[] = {0xff, 0xff, 0xff, 0xff};
+  EmbeddedAssets assets({{"/index.html", kNotBrotli}}, {}, {});
+  EXPECT_FALSE(assets.get("/index.html").has_value());
+  assets.setup();
+  EXPECT_FALSE(assets.get("/index.html").has_value());
   std::size_t visited = 0;
-  assets.for_each([&](std::string_view key, const std::vector<std::uint8_t>& bytes) {
-    ++visited;
-    EXPECT_EQ(bytes, assets.get(key).value()) << key;
-  });
-  EXPECT_EQ(visited, assets.compressed().size());
+  assets.for_each([&](std::string_view, const std::vector<std::uint8_t>&) { ++visited; });
+  EXPECT_EQ(visited, 0u);
 }
 
 TEST(EmbeddedAssets, PageIsOneDocumentScriptStylesheetAndIcon) {

@@ -8,7 +8,7 @@ async function openBuilding(options: { fakeClock?: boolean; viewport?: { width: 
   const opened = await openPage("?stage=building&fps", { site: "harness", fakeClock: options.fakeClock ?? true, viewport: options.viewport ?? { width: 800, height: 560 } });
   await opened.page.waitForFunction(() => Boolean((window as unknown as { harness?: unknown }).harness));
   await opened.page.evaluate(() => window.harness.seed());
-  // The canvas is measured on a timer before it draws: with the fake clock, time has to move first.
+  // With the fake clock, the first frames wait for time to move.
   if (options.fakeClock ?? true) await opened.page.clock.runFor(200);
   await waitForNode(opened.page, "agent:agent-developer");
   if (options.fakeClock ?? true) await runFrames(opened.page, 3);
@@ -134,6 +134,22 @@ describe("the building", () => {
     expect(leaving.elevation).toBeGreaterThan(9.5);
     await page.clock.runFor(600);
     expect((await view(page)).elevation).toBeCloseTo(9, 3);
+  });
+
+  it("sizes its drawing and its camera's view to the window as the window changes size", async () => {
+    const { page } = await openBuilding();
+    const fitted = () =>
+      page.evaluate(() => {
+        type Frustum = { left: number; right: number; top: number; bottom: number };
+        const canvas = document.querySelector("canvas")!;
+        const { camera } = (window as unknown as { __niralScene: { camera: Frustum } }).__niralScene;
+        return { drawing: [canvas.width, canvas.height], view: [camera.right - camera.left, camera.top - camera.bottom] };
+      });
+    expect(await fitted()).toEqual({ drawing: [800, 560], view: [800, 560] });
+
+    await page.setViewportSize({ width: 640, height: 900 });
+    await page.clock.runFor(100);
+    expect(await fitted()).toEqual({ drawing: [640, 900], view: [640, 900] });
   });
 
   it("places visitors on their floor or in the lobby, and selects one on click", async () => {
