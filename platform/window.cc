@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "platform/app_internal.h"
@@ -26,6 +28,8 @@ struct Window::Impl {
   bool destroyed = false;
   // The address the shell itself loaded into the window.
   std::string initial_address;
+  // When the page was last loaded again after its web process ended.
+  std::optional<std::chrono::steady_clock::time_point> revived_at;
 };
 
 namespace {
@@ -113,6 +117,33 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
   const char* address = webkit_web_view_get_uri(webview);
   if (address != nullptr && !may_show(impl, address)) webkit_web_view_stop_loading(webview);
+}
+
+// A page whose web process ends under it (a crash in the graphics driver,
+// say, or the system taking memory back) would leave its window blank for
+// good: the window loads the page again, in a new process. A page that
+// loses its process again soon after is left as it is, so that a page that
+// cannot run is not started over and over.
+constexpr auto kReviveAgainAfter = std::chrono::seconds(10);
+
+void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& impl = *static_cast<Window::Impl*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* cause =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+  const auto now = std::chrono::steady_clock::now();
+  if (impl.revived_at && now - *impl.revived_at < kReviveAgainAfter) {
+    std::fprintf(stderr,
+                 "niral: the page of window %s %s again soon after it was loaded again; "
+                 "it stays blank\n",
+                 impl.config.label.c_str(), cause);
+    return;
+  }
+  std::fprintf(stderr, "niral: the page of window %s %s; loading it again\n",
+               impl.config.label.c_str(), cause);
+  impl.revived_at = now;
+  webkit_web_view_reload(webview);
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -254,6 +285,8 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
 
   g_signal_connect(impl->webview, "decide-policy", G_CALLBACK(on_decide_policy), impl.get());
   g_signal_connect(impl->webview, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  g_signal_connect(impl->webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   impl.get());
   impl->initial_address = page_address(config.url);
   webkit_web_view_load_uri(impl->webview, impl->initial_address.c_str());
   if (config.maximized) gtk_window_maximize(window);

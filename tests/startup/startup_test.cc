@@ -160,6 +160,52 @@ TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheS
   EXPECT_TRUE(wait_for_report(event("exit"), 1s));
 }
 
+TEST_F(StartupTest, APageWhoseWebProcessDiesIsLoadedAgainOnceInANewOne) {
+  const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_for_report(event("settled"))) << read_file(scratch_ / "probe.err");
+  const auto first = wait_for_page(pid, [](const json& page) { return page["source"] == "sim"; });
+  ASSERT_TRUE(first);
+  const auto loaded_after = [&](const json& earlier) {
+    return [origin = earlier["timeOrigin"].get<double>()](const json& page) {
+      return page["timeOrigin"].get<double>() > origin && page["source"] == "sim" &&
+             !page["firstFrameAt"].is_null();
+    };
+  };
+  const auto kill_web_processes = [&] {
+    const auto processes = children_named(pid, "WebKitWebProces");
+    for (const pid_t process : processes) ::kill(process, SIGKILL);
+    return processes;
+  };
+
+  const auto killed = kill_web_processes();
+  ASSERT_FALSE(killed.empty()) << "no web process under the program";
+  const auto second = wait_for_page(pid, loaded_after(*first));
+  ASSERT_TRUE(second) << "the page never came back: " << read_file(scratch_ / "probe.err");
+  for (const pid_t process : children_named(pid, "WebKitWebProces")) {
+    EXPECT_EQ(std::count(killed.begin(), killed.end(), process), 0)
+        << "the page runs in a new process";
+  }
+  EXPECT_NE(read_file(scratch_ / "probe.err")
+                .find("niral: the page of window main crashed; loading it again"),
+            std::string::npos);
+
+  // Dying again at once: the page is not loaded over and over, the window stays.
+  ASSERT_FALSE(kill_web_processes().empty());
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return read_file(scratch_ / "probe.err").find("crashed again soon after") !=
+               std::string::npos;
+      },
+      10s))
+      << read_file(scratch_ / "probe.err");
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(loaded_after(*second)(latest_page(pid)));
+  EXPECT_TRUE(process_alive(pid));
+
+  EXPECT_EQ(close_window_and_wait(pid), 0);
+}
+
 TEST_F(StartupTest, WithTestBackendThePageLinksToItAndTheShellLeavesItRunning) {
   const pid_t backend =
       spawn({"/usr/bin/env", "node", "--import", "tsx", "tests/backend/serve.ts", "--port", "4317"},
