@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <memory>
+#include <system_error>
 
 #include "config/generated_assets.h"
 
@@ -56,8 +57,12 @@ EmbeddedAssets::DecompressedTable EmbeddedAssets::decompress_all(const Compresse
 void EmbeddedAssets::setup() {
   if (decompressed_.valid()) return;
   // The thread gets its own copy of the table (spans over the program's
-  // data), so the store may still be moved while it runs.
-  decompressed_ = std::async(std::launch::async, decompress_all, assets_).share();
+  // data), so the store may still be moved while it runs. Without a thread
+  // every file is decompressed when asked for, as before set-up.
+  try {
+    decompressed_ = std::async(std::launch::async, decompress_all, assets_).share();
+  } catch (const std::system_error&) {
+  }
 }
 
 std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
