@@ -163,7 +163,8 @@ TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheS
 TEST_F(StartupTest, APageWhoseWebProcessDiesIsLoadedAgainOnceInANewOne) {
   const pid_t pid = spawn({NIRAL_STARTUP_PROBE}, probe_environment(), "probe");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(wait_for_report(event("settled"))) << read_file(scratch_ / "probe.err");
+  const auto errors = [&] { return read_file(scratch_ / "probe.err"); };
+  ASSERT_TRUE(wait_for_report(event("settled"))) << errors();
   const auto first = wait_for_page(pid, [](const json& page) { return page["source"] == "sim"; });
   ASSERT_TRUE(first);
   const auto loaded_after = [&](const json& earlier) {
@@ -181,24 +182,19 @@ TEST_F(StartupTest, APageWhoseWebProcessDiesIsLoadedAgainOnceInANewOne) {
   const auto killed = kill_web_processes();
   ASSERT_FALSE(killed.empty()) << "no web process under the program";
   const auto second = wait_for_page(pid, loaded_after(*first));
-  ASSERT_TRUE(second) << "the page never came back: " << read_file(scratch_ / "probe.err");
+  ASSERT_TRUE(second) << "the page never came back: " << errors();
   for (const pid_t process : children_named(pid, "WebKitWebProces")) {
     EXPECT_EQ(std::count(killed.begin(), killed.end(), process), 0)
         << "the page runs in a new process";
   }
-  EXPECT_NE(read_file(scratch_ / "probe.err")
-                .find("niral: the page of window main crashed; loading it again"),
+  EXPECT_NE(errors().find("niral: the page of window main crashed; loading it again"),
             std::string::npos);
 
   // Dying again at once: the page is not loaded over and over, the window stays.
   ASSERT_FALSE(kill_web_processes().empty());
   ASSERT_TRUE(wait_until(
-      [&] {
-        return read_file(scratch_ / "probe.err").find("crashed again soon after") !=
-               std::string::npos;
-      },
-      10s))
-      << read_file(scratch_ / "probe.err");
+      [&] { return errors().find("crashed again soon after") != std::string::npos; }, 10s))
+      << errors();
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(loaded_after(*second)(latest_page(pid)));
   EXPECT_TRUE(process_alive(pid));
