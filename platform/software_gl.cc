@@ -54,7 +54,10 @@ bool gl_drawn_by_processor(const GlSurroundings& surroundings) {
   return !surroundings.render_node_usable;
 }
 
-void paint_pages_on_the_processor() { ::setenv(kCpuPaintingVariable, "1", 0); }
+void paint_pages_on_the_processor() {
+  ::setenv(kCpuPaintingVariable, "1", 0);
+  ::setenv(kWindowGlVariable, kWindowGlOff, 0);
+}
 
 GlSurroundings current_gl_surroundings() {
   return {environment("LIBGL_ALWAYS_SOFTWARE"), environment("GALLIUM_DRIVER"),

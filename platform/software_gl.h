@@ -28,11 +28,18 @@ GlSurroundings current_gl_surroundings();
 // the processor instead of through GL.
 inline constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-// Where GL is drawn by the processor, painting a page's content through that
-// GL only adds copies: the webview's processes (which inherit this process's
-// environment) paint on the processor instead. It takes less memory and
-// draws more frames. A value the user set stays. Call before other threads
-// start.
+// The variable and value that keep GTK from drawing the window with GL, so
+// that the webview hands the window its frames in shared memory.
+inline constexpr const char* kWindowGlVariable = "GDK_GL";
+inline constexpr const char* kWindowGlOff = "disable";
+
+// Where GL is drawn by the processor, going through it for anything but the
+// page's own WebGL only adds copies: the webview's processes (which inherit
+// this process's environment) paint pages on the processor, and the window
+// shows their frames without GL. It takes less memory and less processor
+// time for the same frames; through GL on a software driver, the display
+// server alone spends a processor core copying each frame. A value the user
+// set stays. Call before GTK starts and before other threads start.
 void paint_pages_on_the_processor();
 
 }  // namespace niral::platform

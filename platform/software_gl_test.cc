@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,44 @@ TEST(SoftwareGl, JudgedFromWhatMesaIsToldAndTheRenderNodes) {
         << " GALLIUM_DRIVER=" << c.gallium_driver.value_or("(unset)")
         << " render node: " << c.render_node_usable;
   }
+}
+
+// Puts a variable back as it was when the test ends.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      ::setenv(name_, value_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(SoftwareGl, PagesArePaintedAndShownWithoutGlUnlessTheUserSaysOtherwise) {
+  const SavedVariable painting(kCpuPaintingVariable);
+  const SavedVariable window_gl(kWindowGlVariable);
+
+  ::unsetenv(kCpuPaintingVariable);
+  ::unsetenv(kWindowGlVariable);
+  paint_pages_on_the_processor();
+  EXPECT_STREQ(std::getenv(kCpuPaintingVariable), "1");
+  EXPECT_STREQ(std::getenv(kWindowGlVariable), "disable");
+
+  ::setenv(kCpuPaintingVariable, "0", 1);
+  ::setenv(kWindowGlVariable, "always", 1);
+  paint_pages_on_the_processor();
+  EXPECT_STREQ(std::getenv(kCpuPaintingVariable), "0");
+  EXPECT_STREQ(std::getenv(kWindowGlVariable), "always");
 }
 
 }  // namespace
