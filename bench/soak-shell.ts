@@ -101,7 +101,9 @@ async function main(): Promise<void> {
     let names: string[] = [];
     for (let next = startedAt + intervalMs; next <= startedAt + minutes * 60_000; next += intervalMs) {
       await sleep(next - Date.now());
-      if (child.exitCode !== null) throw new Error(`the shell ended with code ${child.exitCode}`);
+      if (child.exitCode !== null || child.signalCode !== null) {
+        throw new Error(`the shell ended (${child.signalCode ?? `code ${child.exitCode}`})`);
+      }
       const rows = byName(memoryOf(pid));
       samples.push({ atMs: next - startedAt, rows });
       if (!header) {
@@ -125,7 +127,7 @@ async function main(): Promise<void> {
     console.log(`  ${"total".padEnd(24)} ${growth((sample) => sample.rows.reduce((sum, row) => sum + row.rssKiB, 0)).padStart(8)}`);
     printQuarterPeaks(settled, names);
   } finally {
-    if (child.exitCode === null) process.kill(pid, "SIGTERM");
+    if (child.exitCode === null && child.signalCode === null) process.kill(pid, "SIGTERM");
     const ended = await Promise.race([exited.then(() => true), sleep(10_000).then(() => false)]);
     if (!ended) process.kill(-pid, "SIGKILL");
     const reported = readOr(report, "");

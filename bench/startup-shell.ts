@@ -94,7 +94,8 @@ async function waitFor(started: Started, report: string, pick: (line: ReportLine
   const deadline = started.startedAt + runLimitMs;
   for (;;) {
     if (Date.now() > deadline) throw new Error(`nothing shown within ${runLimitMs} ms`);
-    if (started.child.exitCode !== null) throw new Error(`the window ended with code ${started.child.exitCode}`);
+    const { exitCode, signalCode } = started.child;
+    if (exitCode !== null || signalCode !== null) throw new Error(`the window ended (${signalCode ?? `code ${exitCode}`})`);
     await sleep(20);
     for (const line of reportLines(report)) {
       const at = pick(line);

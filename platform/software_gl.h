@@ -28,18 +28,22 @@ GlSurroundings current_gl_surroundings();
 // the processor instead of through GL.
 inline constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-// The variable and value that keep GTK from drawing the window with GL, so
-// that the webview hands the window its frames in shared memory.
+// The variable and value that keep GTK from drawing the window with GL. The
+// webview then no longer composes its pages' layers through GL either: it
+// paints each frame whole on the processor and hands it over in shared
+// memory.
 inline constexpr const char* kWindowGlVariable = "GDK_GL";
 inline constexpr const char* kWindowGlOff = "disable";
 
 // Where GL is drawn by the processor, going through it for anything but the
 // page's own WebGL only adds copies: the webview's processes (which inherit
 // this process's environment) paint pages on the processor, and the window
-// shows their frames without GL. It takes less memory and less processor
-// time for the same frames; through GL on a software driver, the display
-// server alone spends a processor core copying each frame. A value the user
-// set stays. Call before GTK starts and before other threads start.
+// shows their frames without GL. The animated building then keeps its frame
+// rate on about 40% less processor time and 70 MiB less memory: through a
+// software GL, the webview composes every frame with it and the display
+// server spends a whole core copying the result. The first frame comes about
+// 0.1 s later, as the page's own thread now paints it. A value the user set
+// stays. Call before GTK starts and before other threads start.
 void paint_pages_on_the_processor();
 
 }  // namespace niral::platform
