@@ -54,9 +54,15 @@ bool gl_drawn_by_processor(const GlSurroundings& surroundings) {
   return !surroundings.render_node_usable;
 }
 
-void paint_pages_on_the_processor() {
-  ::setenv(kCpuPaintingVariable, "1", 0);
-  ::setenv(kWindowGlVariable, kWindowGlOff, 0);
+void paint_pages_on_the_processor() { ::setenv(kCpuPaintingVariable, "1", 0); }
+
+WindowGlOffWhileGtkStarts::WindowGlOffWhileGtkStarts() {
+  if (std::getenv(kWindowGlVariable) != nullptr) return;
+  set_here_ = ::setenv(kWindowGlVariable, kWindowGlOff, 1) == 0;
+}
+
+WindowGlOffWhileGtkStarts::~WindowGlOffWhileGtkStarts() {
+  if (set_here_) ::unsetenv(kWindowGlVariable);
 }
 
 GlSurroundings current_gl_surroundings() {

@@ -60,20 +60,33 @@ class SavedVariable {
   std::optional<std::string> value_;
 };
 
-TEST(SoftwareGl, PagesArePaintedAndShownWithoutGlUnlessTheUserSaysOtherwise) {
+TEST(SoftwareGl, PagesArePaintedOnTheProcessorUnlessTheUserSaysOtherwise) {
   const SavedVariable painting(kCpuPaintingVariable);
-  const SavedVariable window_gl(kWindowGlVariable);
 
   ::unsetenv(kCpuPaintingVariable);
-  ::unsetenv(kWindowGlVariable);
   paint_pages_on_the_processor();
   EXPECT_STREQ(std::getenv(kCpuPaintingVariable), "1");
-  EXPECT_STREQ(std::getenv(kWindowGlVariable), "disable");
 
   ::setenv(kCpuPaintingVariable, "0", 1);
-  ::setenv(kWindowGlVariable, "always", 1);
   paint_pages_on_the_processor();
   EXPECT_STREQ(std::getenv(kCpuPaintingVariable), "0");
+}
+
+TEST(SoftwareGl, WindowGlIsOffOnlyWhileGtkStartsAndAUserValueStays) {
+  const SavedVariable window_gl(kWindowGlVariable);
+
+  ::unsetenv(kWindowGlVariable);
+  {
+    const WindowGlOffWhileGtkStarts starting;
+    EXPECT_STREQ(std::getenv(kWindowGlVariable), "disable");
+  }
+  EXPECT_EQ(std::getenv(kWindowGlVariable), nullptr) << "left for the programs started later";
+
+  ::setenv(kWindowGlVariable, "always", 1);
+  {
+    const WindowGlOffWhileGtkStarts starting;
+    EXPECT_STREQ(std::getenv(kWindowGlVariable), "always");
+  }
   EXPECT_STREQ(std::getenv(kWindowGlVariable), "always");
 }
 
