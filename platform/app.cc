@@ -107,13 +107,6 @@ void start_again(const std::filesystem::path& executable,
   if (spawn_error) std::fprintf(stderr, "niral: cannot restart: %s\n", spawn_error->message);
 }
 
-// Where GL is drawn by the processor, windows are drawn without it.
-bool start_gtk(bool software_gl) {
-  if (!software_gl) return gtk_init_check(nullptr, nullptr);
-  const WindowGlOffWhileGtkStarts window_gl_off;
-  return gtk_init_check(nullptr, nullptr);
-}
-
 }  // namespace
 
 // PendingReply
@@ -330,7 +323,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   // what follows from it.
   const bool software_gl = gl_drawn_by_processor(current_gl_surroundings());
   if (software_gl) paint_pages_on_the_processor();
-  if (!start_gtk(software_gl)) {
+  if (!gtk_init_check(nullptr, nullptr)) {
     return make_error("GTK cannot start: no display (DISPLAY or WAYLAND_DISPLAY)");
   }
   auto impl = std::make_unique<App::Impl>();

@@ -56,15 +56,6 @@ bool gl_drawn_by_processor(const GlSurroundings& surroundings) {
 
 void paint_pages_on_the_processor() { ::setenv(kCpuPaintingVariable, "1", 0); }
 
-WindowGlOffWhileGtkStarts::WindowGlOffWhileGtkStarts() {
-  if (std::getenv(kWindowGlVariable) != nullptr) return;
-  set_here_ = ::setenv(kWindowGlVariable, kWindowGlOff, 1) == 0;
-}
-
-WindowGlOffWhileGtkStarts::~WindowGlOffWhileGtkStarts() {
-  if (set_here_) ::unsetenv(kWindowGlVariable);
-}
-
 GlSurroundings current_gl_surroundings() {
   return {environment("LIBGL_ALWAYS_SOFTWARE"), environment("GALLIUM_DRIVER"),
           any_render_node_usable()};

@@ -35,30 +35,4 @@ inline constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_REND
 // start.
 void paint_pages_on_the_processor();
 
-// The variable and value that keep GTK from drawing windows with GL. The
-// webview then no longer composes its pages' layers through GL either: it
-// paints each frame whole on the processor and hands it to the window in
-// shared memory.
-inline constexpr const char* kWindowGlVariable = "GDK_GL";
-inline constexpr const char* kWindowGlOff = "disable";
-
-// Keeps GTK from drawing windows with GL while it starts, unless the user set
-// the variable: GTK reads it then and only then, so the programs this one
-// starts later do not inherit it. Where GL is drawn by the processor, the
-// animated building keeps its frame rate on about 40% less processor time
-// and 70 MiB less memory this way: through a software GL, the webview
-// composes every frame with it and the display server spends a whole core
-// copying the result. The first frame comes about 0.1 s later, as the page's
-// own thread now paints it. Create it before other threads start.
-class WindowGlOffWhileGtkStarts {
- public:
-  WindowGlOffWhileGtkStarts();
-  ~WindowGlOffWhileGtkStarts();
-  WindowGlOffWhileGtkStarts(const WindowGlOffWhileGtkStarts&) = delete;
-  WindowGlOffWhileGtkStarts& operator=(const WindowGlOffWhileGtkStarts&) = delete;
-
- private:
-  bool set_here_ = false;
-};
-
 }  // namespace niral::platform

@@ -72,23 +72,5 @@ TEST(SoftwareGl, PagesArePaintedOnTheProcessorUnlessTheUserSaysOtherwise) {
   EXPECT_STREQ(std::getenv(kCpuPaintingVariable), "0");
 }
 
-TEST(SoftwareGl, WindowGlIsOffOnlyWhileGtkStartsAndAUserValueStays) {
-  const SavedVariable window_gl(kWindowGlVariable);
-
-  ::unsetenv(kWindowGlVariable);
-  {
-    const WindowGlOffWhileGtkStarts starting;
-    EXPECT_STREQ(std::getenv(kWindowGlVariable), "disable");
-  }
-  EXPECT_EQ(std::getenv(kWindowGlVariable), nullptr) << "left for the programs started later";
-
-  ::setenv(kWindowGlVariable, "always", 1);
-  {
-    const WindowGlOffWhileGtkStarts starting;
-    EXPECT_STREQ(std::getenv(kWindowGlVariable), "always");
-  }
-  EXPECT_STREQ(std::getenv(kWindowGlVariable), "always");
-}
-
 }  // namespace
 }  // namespace niral::platform

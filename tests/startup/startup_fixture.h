@@ -135,6 +135,20 @@ inline std::vector<pid_t> children_named(pid_t parent, const std::string& name) 
   return found;
 }
 
+// The names of a process's threads, as the kernel keeps them (at most 15
+// characters each).
+inline std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task :
+       fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+    std::string name = read_file(task.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // The console lines a page noted (see page_probe.js), less the notice the
 // scene's rendering library gives about a clock of its own on every start.
 inline json console_lines(const json& page) {

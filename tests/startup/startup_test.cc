@@ -133,6 +133,12 @@ TEST_F(StartupTest, WithoutBackendTheWindowOpensCentredAndThePageFallsBackToTheS
   const std::string painting = std::string(niral::platform::kCpuPaintingVariable) + "=1";
   EXPECT_EQ(environment_of(web_processes.front()).contains(painting), software_gl)
       << (software_gl ? "software GL here" : "a GPU here");
+  // and composes no layers through GL: it runs no compositor thread.
+  const auto threads = thread_names(web_processes.front());
+  const bool composes = std::ranges::any_of(threads, [](const std::string& name) {
+    return name.find("Compositor") != std::string::npos;
+  });
+  EXPECT_EQ(composes, !software_gl) << (software_gl ? "software GL here" : "a GPU here");
 
   // A picture to look at: the building under the top bar. Taken once the
   // simulated staff had a moment to sit down.
