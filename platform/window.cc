@@ -265,9 +265,9 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   // Where GL is drawn by the processor, composing the page's layers through
   // it costs more than it saves: the webview then paints each frame whole
   // on the processor, WebGL included. The animated building keeps its frame
-  // rate on about 40% less processor time and 70 MiB less memory, since the
-  // composed frames no longer go through a software GL, nor the display
-  // server through a copy of each of them.
+  // rate on about 40% less processor time and 70 MiB less memory, since its
+  // frames no longer pass through a software GL on their way to the window
+  // and the display server no longer copies each of them.
   if (app.software_gl) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
