@@ -14,7 +14,7 @@ export default defineConfig({
       {
         test: {
           name: "core",
-          include: ["web/**/*.test.ts"],
+          include: ["web/**/*.test.ts", "tests/layers/**/*.test.ts"],
           environment: "node",
           testTimeout,
         },

@@ -1,3 +1,5 @@
+import type { ComponentType } from "react";
+
 export const dialogKinds = [
   "createFloor",
   "createAgent",
@@ -35,3 +37,13 @@ export interface DialogRequest {
   rootPath?: string;
   tab?: EconomyTab;
 }
+
+/** What every dialog view receives from the dialog host. */
+export interface DialogViewProps {
+  request: DialogRequest;
+  /** Given to the views that close themselves, e.g. after saving. */
+  onClose?: () => void;
+}
+
+/** The view of each dialog kind, as the frame assembles them. */
+export type DialogViews = Partial<Record<DialogKind, ComponentType<DialogViewProps>>>;

@@ -10,6 +10,11 @@ export function activeFloorsByLevel(floors: Readonly<Record<string, Floor>>): Fl
     .sort((a, b) => a.level - b.level);
 }
 
+/** Active floors from the top down, as the top bar and the dialogs list them. */
+export function floorsTopDown(floors: Readonly<Record<string, Floor>>): Floor[] {
+  return activeFloorsByLevel(floors).reverse();
+}
+
 /** 1-based place of a floor among the active floors, or undefined. */
 export function floorPosition(
   floors: Readonly<Record<string, Floor>>,

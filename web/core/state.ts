@@ -17,7 +17,7 @@ import type {
   Visitor,
 } from "./records";
 import { emptyMap } from "./keyedMap";
-import type { SoundSettings } from "../desktop/soundSettings";
+import type { SoundSettings } from "../bridge/soundSettings";
 
 export type Source = "connecting" | "server" | "sim";
 export type CameraMode = "cut" | "floor";

@@ -6,7 +6,7 @@ import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
 import { setRoleLookup } from "./roles";
 import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
-import { loadSoundSettings, type SoundSettings } from "../desktop/soundSettings";
+import { loadSoundSettings, type SoundSettings } from "../bridge/soundSettings";
 
 export type { CameraMode, Source, StoreData } from "./state";
 

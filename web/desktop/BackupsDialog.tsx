@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
-import { useLatestAnswer } from "../frame/useLatestAnswer";
+import { useLatestAnswer } from "../core/useLatestAnswer";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
 import "./safekeeping.css";
 

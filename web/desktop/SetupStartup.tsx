@@ -1,6 +1,6 @@
 import { appStore } from "../core/store";
-import { switchAutostart } from "./autostart";
-import { setUpdateChecks } from "./updatePreference";
+import { switchAutostart } from "../bridge/autostart";
+import { setUpdateChecks } from "../bridge/updatePreference";
 
 interface Props {
   insideShell: boolean;

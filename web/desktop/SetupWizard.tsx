@@ -1,14 +1,14 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { backendCommands, backendQueries, type EnvironmentCheck, type ScannedProject } from "../core/link";
 import { useAppStore } from "../core/store";
-import { readAutostart } from "./autostart";
+import { readAutostart } from "../bridge/autostart";
 import { SetupAuth } from "./SetupAuth";
 import { SetupEnvironment } from "./SetupEnvironment";
 import { joinFolder } from "../core/format";
 import { pendingFloorId, SetupProjects } from "./SetupProjects";
 import { SetupStartup } from "./SetupStartup";
-import { insideDesktopShell } from "./shell";
-import { updateChecksEnabled } from "./updatePreference";
+import { insideDesktopShell } from "../bridge/shell";
+import { updateChecksEnabled } from "../bridge/updatePreference";
 import "./desktop.css";
 
 export const defaultBaseDir = "C:\\dev";

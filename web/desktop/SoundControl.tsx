@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { appStore, useAppStore } from "../core/store";
-import type { SoundSettings } from "./soundSettings";
+import type { SoundSettings } from "../bridge/soundSettings";
 import { toggleSound } from "./soundToggle";
 import "./desktop.css";
 

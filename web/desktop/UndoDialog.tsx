@@ -1,7 +1,7 @@
 import { backendCommands, backendQueries } from "../core/link";
 import { useAppStore } from "../core/store";
-import type { DialogViewProps } from "../frame/dialogViews";
-import { useLatestAnswer } from "../frame/useLatestAnswer";
+import type { DialogViewProps } from "../core/dialogs";
+import { useLatestAnswer } from "../core/useLatestAnswer";
 import { changeLabel, dateAndTime, readableChanges, undoButtonLabel } from "./safekeeping";
 import "./safekeeping.css";
 

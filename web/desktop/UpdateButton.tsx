@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { checkForUpdatesEvent } from "../frame/MoreMenu";
-import { updateChecksEnabled } from "./updatePreference";
-import { checkForUpdate, checkPeriodMs, installUpdate, type PendingUpdate } from "./updates";
+import { updateChecksEnabled } from "../bridge/updatePreference";
+import { checkForUpdate, checkForUpdatesEvent, checkPeriodMs, installUpdate, type PendingUpdate } from "./updates";
 import "./desktop.css";
 
 type Progress = { installing: false } | { installing: true; percent: number | null };

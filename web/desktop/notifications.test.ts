@@ -4,10 +4,10 @@ import type { BackendEvent } from "../core/events";
 import { createAppStore } from "../core/store";
 import { event, makeAgent, makeFloor, makeTask } from "../core/testFixtures";
 import { createEventRouter } from "../frame/routeEvent";
-import { defaultSoundSettings } from "./soundSettings";
+import { defaultSoundSettings } from "../bridge/soundSettings";
 import { notificationPrefsKey } from "./notificationPrefs";
 import { createNotifier, type NotifierEnvironment } from "./notifications";
-import type { DesktopShell } from "./shell";
+import type { DesktopShell } from "../bridge/shell";
 
 interface Shown {
   title: string;

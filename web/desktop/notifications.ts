@@ -7,7 +7,7 @@ import type { BackendEvent } from "../core/events";
 import type { AppState } from "../core/store";
 import { appStore } from "../core/store";
 import { loadNotificationPrefs } from "./notificationPrefs";
-import { desktopShell, type DesktopShell } from "./shell";
+import { desktopShell, type DesktopShell } from "../bridge/shell";
 
 /** The agent states of a turn in progress. */
 const busyStates: ReadonlySet<string> = new Set(["thinking", "working", "talking", "waiting-approval"]);

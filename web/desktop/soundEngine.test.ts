@@ -13,7 +13,7 @@ import {
 import type { BackendEvent } from "../core/events";
 import { event as makeEvent, makeTask } from "../core/testFixtures";
 import { createSoundEngine, type SoundEngine, type SoundEventContext } from "./soundEngine";
-import type { SoundSettings } from "./soundSettings";
+import type { SoundSettings } from "../bridge/soundSettings";
 
 let audio: AudioRecord;
 beforeAll(() => {

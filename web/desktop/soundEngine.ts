@@ -6,7 +6,7 @@
 
 import type { BackendEvent } from "../core/events";
 import { createSoundRateLimiter } from "./soundRateLimit";
-import { defaultSoundSettings, type SoundSettings } from "./soundSettings";
+import { defaultSoundSettings, type SoundSettings } from "../bridge/soundSettings";
 
 export interface SoundEventContext {
   selectedFloorId: string | null;

@@ -4,10 +4,10 @@ import { TestBackend, type Reply } from "../../tests/backend/testBackend";
 import { until } from "../../tests/backend/until";
 import { commandAcknowledged, connectBackend, type BackendConnection } from "../core/link";
 import { mount, press, run, type Mounted } from "../frame/testing";
-import { registerGlobalShortcut } from "./globalShortcut";
-import { shellGlobalName, type DesktopShell } from "./shell";
+import { registerGlobalShortcut } from "../bridge/globalShortcut";
+import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { UpdateButton } from "./UpdateButton";
-import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "./updatePreference";
+import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "../bridge/updatePreference";
 import { checkForUpdate, installUpdate, type PendingUpdate } from "./updates";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);

@@ -1,7 +1,7 @@
 // Checking for, downloading and installing a new version through the shell's
 // updater. Outside the shell there are no updates.
 import { commandAcknowledged } from "../core/link";
-import { desktopShell } from "./shell";
+import { desktopShell } from "../bridge/shell";
 
 export interface PendingUpdate {
   version: string;
@@ -12,6 +12,9 @@ export interface PendingUpdate {
   /** The shell's handle of this offer, for the installation. */
   rid: number;
 }
+
+/** Asks the update button to check now (the "Más" menu sends it). */
+export const checkForUpdatesEvent = "niral:buscar-actualizaciones";
 
 export const checkPeriodMs = 6 * 60 * 60 * 1000;
 

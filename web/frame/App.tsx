@@ -1,10 +1,10 @@
 import { useEffect } from "react";
 import { connectBackend } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
-import { registerGlobalShortcut } from "../desktop/globalShortcut";
+import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { notifyOnEvent } from "../desktop/notifications";
 import { soundEngine } from "../desktop/soundEngine";
-import { saveSoundSettings } from "../desktop/soundSettings";
+import { saveSoundSettings } from "../bridge/soundSettings";
 import { soundEventContext } from "../desktop/soundToggle";
 import { BuildingView } from "../scene/building/BuildingView";
 import { AgentPanel } from "../work/AgentPanel";

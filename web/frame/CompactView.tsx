@@ -6,7 +6,7 @@ import { appStore, useAppStore } from "../core/store";
 import { CompactApprovals } from "./CompactApprovals";
 import { CompactFloor } from "./CompactFloor";
 import { raiseMainWindow } from "./openCompactWindow";
-import { floorsTopDown } from "./shownFloor";
+import { floorsTopDown } from "../core/floors";
 import "./compact.css";
 
 export const compactSourceWords: Readonly<Record<Source, string>> = {

@@ -1,10 +1,9 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { DialogRequest } from "../core/dialogs";
 import { appStore } from "../core/store";
-import { insideDesktopShell } from "../desktop/shell";
+import { insideDesktopShell } from "../bridge/shell";
+import { checkForUpdatesEvent } from "../desktop/updates";
 import { openCompactWindow } from "./openCompactWindow";
-
-export const checkForUpdatesEvent = "niral:buscar-actualizaciones";
 
 interface MenuItem {
   label: string;

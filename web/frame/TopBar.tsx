@@ -9,7 +9,8 @@ import { MoreMenu } from "./MoreMenu";
 import { SoundControl } from "../desktop/SoundControl";
 import { UpdateButton } from "../desktop/UpdateButton";
 import { QuotaChip } from "./QuotaChip";
-import { floorsTopDown, shownFloor } from "./shownFloor";
+import { floorsTopDown } from "../core/floors";
+import { shownFloor } from "./shownFloor";
 import { SourceChip } from "./SourceChip";
 import { useTopBarBottom } from "./useTopBarBottom";
 

@@ -1,5 +1,5 @@
-import { createElement, type ComponentType } from "react";
-import type { DialogKind, DialogRequest } from "../core/dialogs";
+import { createElement } from "react";
+import type { DialogViews } from "../core/dialogs";
 import { appStore } from "../core/store";
 import { BackupsDialog } from "../desktop/BackupsDialog";
 import { NotificationsDialog } from "../desktop/NotificationsDialog";
@@ -23,19 +23,13 @@ import { TaskBoard } from "../work/TaskBoard";
 import { SearchPalette } from "./SearchPalette";
 import { ShortcutsHelp } from "./ShortcutsHelp";
 
-export interface DialogViewProps {
-  request: DialogRequest;
-  /** Given to the views that close themselves, e.g. after saving. */
-  onClose?: () => void;
-}
-
 const closeDialog = () => appStore.getState().openDialog(null);
 
 /**
  * The view of each dialog kind. A kind without a view shows its titled box
  * with the close button only.
  */
-export const dialogViews: Partial<Record<DialogKind, ComponentType<DialogViewProps>>> = {
+export const dialogViews: DialogViews = {
   // The frame's own
   search: SearchPalette,
   shortcuts: ShortcutsHelp,

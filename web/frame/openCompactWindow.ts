@@ -1,4 +1,4 @@
-import { desktopShell, type DesktopShell } from "../desktop/shell";
+import { desktopShell, type DesktopShell } from "../bridge/shell";
 
 const compactLabel = "compacto";
 const compactPage = "/?compact";

@@ -6,7 +6,7 @@ import { companyName, monthKey } from "../core/format";
 import { backendQueries } from "../core/link";
 import type { EconomyEntry } from "../core/records";
 import { useAppStore } from "../core/store";
-import { floorsTopDown } from "../frame/shownFloor";
+import { floorsTopDown } from "../core/floors";
 import { BalanceTab } from "./BalanceTab";
 import { accountBalance, accountName, wellFormedEntries } from "./economyFigures";
 import { EconomySettingsForm } from "./EconomySettingsForm";

@@ -1,14 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { DialogRequest } from "../core/dialogs";
-import { desksPerFloor } from "../core/floors";
+import { desksPerFloor, floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
 import { backendCommands } from "../core/link";
 import { commandAckTimeoutMs } from "../core/link/commandTable";
 import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { floorsTopDown } from "../frame/shownFloor";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";

@@ -5,7 +5,7 @@
 // and start: multisampled edges, the finer shadow map, the extra pixels of a
 // high-density display and the signs' mipmaps.
 
-import { desktopShell } from "../desktop/shell";
+import { desktopShell } from "../bridge/shell";
 
 /** Renderer names of GL drawn by the processor. */
 const softwareRenderers = /swiftshader|llvmpipe|softpipe|lavapipe|software rasterizer|basic render driver|apple software renderer/i;

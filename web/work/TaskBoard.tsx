@@ -3,7 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import { activeFloorsByLevel } from "../core/floors";
 import type { Task } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
-import type { DialogViewProps } from "../frame/dialogViews";
+import type { DialogViewProps } from "../core/dialogs";
 import { NewTaskForm } from "./NewTaskForm";
 import { AgentSelect } from "./TaskSelects";
 import { TaskCard } from "./TaskCard";

@@ -2,7 +2,7 @@
 // backend on 4317; opened in an ordinary browser (the development server, a
 // local web server) the page looks for a backend on 4000.
 
-import { insideDesktopShell } from "../../desktop/shell";
+import { insideDesktopShell } from "../../bridge/shell";
 
 export const shellBackendPort = 4317;
 export const browserBackendPort = 4000;

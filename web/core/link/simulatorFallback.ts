@@ -7,7 +7,7 @@
 // the page waits for it as long as it runs, at most `shellBackendWaitMs`, and
 // falls back at once when it has exited.
 
-import { desktopShell } from "../../desktop/shell";
+import { desktopShell } from "../../bridge/shell";
 import { simulatorFallbackMs } from "./address";
 
 /** What the shell says of the backend it supervises. */

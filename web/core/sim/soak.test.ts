@@ -3,7 +3,7 @@ import type { BackendEvent } from "../events";
 import type { StoreData } from "../state";
 import { initialStoreData } from "../state";
 import { reduceEvent } from "../reducer";
-import { defaultSoundSettings } from "../../desktop/soundSettings";
+import { defaultSoundSettings } from "../../bridge/soundSettings";
 import { pick, seededRandom } from "./random";
 import { stateDetailTexts } from "./scripts";
 import { harness, testStart } from "./testing";

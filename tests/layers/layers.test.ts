@@ -1,0 +1,62 @@
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+import { layeringFaults, pageImportGraph, pageLayering, shellLayering, type ImportGraph } from "./layers";
+
+const repository = fileURLToPath(new URL("../..", import.meta.url));
+
+const graphOf = (edges: Record<string, string[]>): ImportGraph => new Map(Object.entries(edges));
+
+describe("the folders import one way", () => {
+  it("the page's folders run main → frame → dialogs and building → core → the shell bridge", () => {
+    expect(layeringFaults(pageImportGraph(repository), pageLayering)).toEqual([]);
+  });
+});
+
+describe("the layering check", () => {
+  it.each<{ case: string; edges: Record<string, string[]>; faults: string[] }>([
+    {
+      case: "a lower folder importing a higher one",
+      edges: { "web/core/store.ts": ["web/frame/TopBar.tsx"], "web/frame/TopBar.tsx": [] },
+      faults: ["web/core/store.ts imports web/frame/TopBar.tsx: core sits below frame"],
+    },
+    {
+      case: "the shell bridge importing the core",
+      edges: { "web/bridge/shell.ts": ["web/core/records.ts"], "web/core/records.ts": [] },
+      faults: ["web/bridge/shell.ts imports web/core/records.ts: bridge sits below core"],
+    },
+    {
+      case: "a circle of files inside one folder",
+      edges: {
+        "web/frame/a.ts": ["web/frame/b.ts"],
+        "web/frame/b.ts": ["web/frame/c.ts"],
+        "web/frame/c.ts": ["web/frame/a.ts"],
+      },
+      faults: ["circle of imports: web/frame/a.ts → web/frame/b.ts → web/frame/c.ts → web/frame/a.ts"],
+    },
+    {
+      case: "a product file using a test helper",
+      edges: { "web/work/TaskBoard.tsx": ["web/frame/testing.tsx"], "web/frame/testing.tsx": [] },
+      faults: ["web/work/TaskBoard.tsx imports web/frame/testing.tsx, which only tests may use"],
+    },
+    {
+      case: "downward imports, and tests mounting the frame around a dialog",
+      edges: {
+        "web/main.tsx": ["web/frame/App.tsx"],
+        "web/frame/App.tsx": ["web/work/TaskBoard.tsx", "web/bridge/shell.ts"],
+        "web/work/TaskBoard.tsx": ["web/core/store.ts"],
+        "web/core/store.ts": ["web/bridge/soundSettings.ts"],
+        "web/work/TaskBoard.test.tsx": ["web/frame/DialogHost.tsx", "web/work/TaskBoard.tsx"],
+      },
+      faults: [],
+    },
+  ])("names $case", ({ edges, faults }) => {
+    expect(layeringFaults(graphOf(edges), pageLayering)).toEqual(faults);
+  });
+
+  it("names a shell include that runs back up", () => {
+    const edges = { "platform/plugins/probe.cc": ["config/application_context.h"], "config/application_context.h": [] };
+    expect(layeringFaults(graphOf(edges), shellLayering)).toEqual([
+      "platform/plugins/probe.cc imports config/application_context.h: platform sits below config",
+    ]);
+  });
+});
