@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/plugins/test_https_server.h"
+#include "tests/plugins/test_https_server.h"
 #include "tests/support/read_file.h"
 
 namespace niral::plugins {

@@ -53,11 +53,11 @@
 #include <string>
 
 #include "platform/app.h"
-#include "platform/plugins/updater_test_hooks.h"
 #include "platform/window.h"
 #include "probe_script.h"
 #include "shell/backend_process.h"
 #include "shell/run.h"
+#include "tests/plugins/updater_test_hooks.h"
 
 namespace {
 

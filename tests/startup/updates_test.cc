@@ -7,8 +7,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/plugins/test_https_server.h"
-#include "platform/plugins/test_update_signer.h"
+#include "tests/plugins/test_https_server.h"
+#include "tests/plugins/test_update_signer.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/plugins/test_https_server.h"
-#include "platform/plugins/test_update_signer.h"
+#include "tests/plugins/test_https_server.h"
+#include "tests/plugins/test_update_signer.h"
 #include "tests/support/read_file.h"
 
 namespace niral::plugins {

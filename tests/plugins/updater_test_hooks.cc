@@ -1,4 +1,4 @@
-#include "platform/plugins/updater_test_hooks.h"
+#include "tests/plugins/updater_test_hooks.h"
 
 #include <cstdlib>
 

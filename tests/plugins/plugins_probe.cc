@@ -35,8 +35,8 @@
 #include "platform/plugins/notification_plugin.h"
 #include "platform/plugins/process_plugin.h"
 #include "platform/plugins/updater_plugin.h"
-#include "platform/plugins/updater_test_hooks.h"
 #include "platform/window.h"
+#include "tests/plugins/updater_test_hooks.h"
 #include "tests/support/glib_every.h"
 
 namespace {

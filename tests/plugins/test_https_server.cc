@@ -1,4 +1,4 @@
-#include "platform/plugins/test_https_server.h"
+#include "tests/plugins/test_https_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
