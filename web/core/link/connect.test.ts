@@ -213,6 +213,34 @@ describe("the simulator fallback", () => {
     expect(seen.sources).toEqual(["sim"]);
   });
 
+  it("waits for a handshake under way: a backend that answers it only at 3 s is linked, never the simulator", async () => {
+    const backend = await startBackend({ snapshot: buildingWith(floor("floor-a", 1)) });
+    backend.hold();
+    const seen = recordHandlers();
+    link(seen.handlers, false, backend.url);
+
+    await advance(3000);
+    expect(seen.sources).toEqual([]);
+    backend.release();
+    await until(() => seen.events.length === 1, "the snapshot after the slow handshake");
+    await advance(3000);
+    expect(seen.sources).toEqual(["server"]);
+    expect(seen.events.map((event) => event.type)).toEqual(["snapshot"]);
+  });
+
+  it("takes over when a slow handshake fails after the wait, without waiting for another attempt", async () => {
+    const backend = await startBackend();
+    backend.hold();
+    const seen = recordHandlers();
+    link(seen.handlers, false, backend.url);
+
+    await advance(2000);
+    expect(seen.sources).toEqual([]);
+    await backend.close();
+    await until(() => seen.source() === "sim", "the simulator once the attempt failed");
+    expect(seen.sources).not.toContain("server");
+  });
+
   it("inside the shell waits for the backend the shell started, even one that listens only at 3 s", async () => {
     const port = await freePort();
     const seen = recordHandlers();

@@ -1,6 +1,9 @@
 // One window's link to the local backend. The socket is owned here from open
 // to close; the current backend follows its connection, and when no backend
-// has answered in time the in-page simulator takes over for good.
+// has answered in time the in-page simulator takes over for good. On a busy
+// machine a live backend's handshake can take seconds, so the simulator never
+// cuts an attempt short: once the wait is over it takes over only when no
+// attempt is under way, or when the one under way fails.
 
 import { io } from "socket.io-client";
 import { acceptEvent } from "../eventCheck";
@@ -39,10 +42,31 @@ export function connectBackend(
   const queries = socketQueries(socket, handlers.onError);
   let everConnected = false;
   let simulator: BackendConnection | null = null;
+  // The client opens its first attempt at once; each retry announces itself.
+  let attemptUnderWay = true;
+  let fallbackDue = false;
+
+  const switchToSimulator = () => {
+    // Once the backend has been seen the link only ever reconnects to it.
+    if (everConnected || simulator !== null) return;
+    fallbackDue = false;
+    socket.close();
+    simulator = startSimulatorBackend(handlers);
+  };
+  const attemptEnded = () => {
+    attemptUnderWay = false;
+    if (fallbackDue) switchToSimulator();
+  };
+  socket.io.on("reconnect_attempt", () => {
+    attemptUnderWay = true;
+  });
+  socket.on("connect_error", attemptEnded);
+  socket.io.on("close", attemptEnded);
 
   socket.on("event", (value: unknown) => deliverEvent(value, handlers.onEvent));
   socket.on("connect", () => {
     everConnected = true;
+    attemptUnderWay = false;
     stopFallback();
     setBackend(commands, queries);
     handlers.onSource("server");
@@ -58,15 +82,14 @@ export function connectBackend(
   });
 
   const stopFallback = scheduleSimulatorFallback(() => {
-    // Once the backend has been seen the link only ever reconnects to it.
-    if (everConnected) return;
-    socket.close();
-    simulator = startSimulatorBackend(handlers);
+    fallbackDue = true;
+    if (!attemptUnderWay) switchToSimulator();
   }, shellProbe);
 
   return {
     close() {
       stopFallback();
+      fallbackDue = false;
       clearTimeout(rejoin);
       // A connected socket reports its disconnect here, which puts the source back to "connecting".
       socket.close();
