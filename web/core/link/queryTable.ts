@@ -1,3 +1,4 @@
+import { wellFormed } from "../eventCheck";
 import type { BackupList, ImportPreview, QueryName, QuerySet } from "./contract";
 
 export type QueryAnswer<K extends QueryName> = Awaited<ReturnType<QuerySet[K]>>;
@@ -17,6 +18,8 @@ export interface QueryRule<K extends QueryName> {
   failureNotice?: string;
   /** Whether the backend's answer has the outer shape the dialogs rely on. */
   fits: (answer: unknown) => boolean;
+  /** For a list answer whose items the views read field by field: whether one item is well formed. */
+  itemFits?: (item: unknown) => boolean;
 }
 
 export const historyFailureNotice = "El backend no respondió al historial.";
@@ -54,7 +57,7 @@ export const queryRules: { readonly [K in QueryName]: QueryRule<K> } = {
   costs: sameAnswerRule(10_000, () => ({}), isObject),
   ledger: listRule(10_000),
   notebook: sameAnswerRule(10_000, () => "", (value) => typeof value === "string"),
-  searchMessages: listRule(10_000),
+  searchMessages: listRule(10_000, { itemFits: wellFormed.message }),
   environment: listRule(15_000, { takesArgument: false }),
   scanProjects: listRule(15_000),
   checkpointDiff: sameAnswerRule(60_000, () => null, (value) => isObject(value) && Array.isArray(value.changes)),

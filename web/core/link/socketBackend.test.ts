@@ -198,4 +198,15 @@ describe("query answers", () => {
     expect(warn).toHaveBeenCalledTimes(1);
     warn.mockRestore();
   });
+
+  it("searchMessages drops the items it cannot read with one warning and keeps the rest", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const good = { id: "m-1", agentId: "agent-1", role: "agent", text: "Portada lista", ts: "2026-10-27T10:00:00.000Z" };
+    backend.replyToQuery = () => ({ value: [null, good, { ...good, id: "m-2", text: 42 }, "texto"] });
+    const asked = backendQueries.searchMessages("portada");
+    expect(await asked).toEqual([good]);
+    expect(answeredByBackend(asked)).toBe(true);
+    expect(warn).toHaveBeenCalledTimes(1);
+    warn.mockRestore();
+  });
 });

@@ -51,7 +51,18 @@ function queryOutcome<K extends QueryName>(
     console.warn(`NIRAL: ignored a malformed answer to the query "${name}"`, answer);
     return { answer: rule.onEmpty(), fallback: true };
   }
-  return { answer: answer as QueryAnswer<K>, fallback: false };
+  return { answer: keepWellFormedItems(name, answer) as QueryAnswer<K>, fallback: false };
+}
+
+/** A list answer without the items its views could not read, with one warning for all that were dropped. */
+function keepWellFormedItems(name: QueryName, answer: unknown): unknown {
+  const itemFits = queryRules[name].itemFits;
+  if (itemFits === undefined || !Array.isArray(answer)) return answer;
+  const kept = answer.filter((item) => itemFits(item));
+  if (kept.length < answer.length) {
+    console.warn(`NIRAL: dropped ${answer.length - kept.length} malformed items from the answer to "${name}"`);
+  }
+  return kept;
 }
 
 export function socketQueries(socket: Socket, onError: NoticeSink): QuerySet {
