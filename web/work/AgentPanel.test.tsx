@@ -189,6 +189,47 @@ describe("tasks", () => {
   });
 });
 
+describe("with a long history held", () => {
+  it("neither scans the held tasks nor redraws for events of other agents, and still follows its own", () => {
+    const held = Object.fromEntries(
+      Array.from({ length: 300 }, (_, i) => [
+        `h${i}`,
+        makeTask({ id: `h${i}`, floorId: "f1", agentId: i % 2 ? "a1" : "a2", status: i % 3 ? "done" : "interrupted" }),
+      ]),
+    );
+    let scans = 0;
+    const counted = new Proxy(held, {
+      ownKeys(target) {
+        scans += 1;
+        return Reflect.ownKeys(target);
+      },
+    });
+    run(() => appStore.setState({ tasks: counted }));
+    let commits = 0;
+    view = mount(
+      <Profiler id="panel" onRender={() => (commits += 1)}>
+        <AgentPanel />
+      </Profiler>,
+    );
+    expect(q(".agent-task-title")?.textContent).toBe(held.h3!.title);
+    [scans, commits] = [0, 0];
+    apply({ type: "agent.state", agentId: "a2", state: "working", detail: "" });
+    apply({ type: "agent.cost", agentId: "a2", tokensIn: 10, tokensOut: 20, usd: 0.5 });
+    apply({ type: "agent.tool", agentId: "a2", tool: "read", summary: "src/a.ts" });
+    apply({ type: "agent.state", agentId: "a1", state: "thinking", detail: "" });
+    expect(scans).toBe(0);
+    expect(commits).toBe(1);
+    expect(q(".state-chip")?.textContent).toBe("Pensando");
+  });
+
+  it("offers a retired agent no message field, since nobody would answer", () => {
+    setAgent({ status: "retired" });
+    view = mount(<AgentPanel />);
+    expect(q('input[aria-label="Mensaje"]')).toBeNull();
+    expect(button("Enviar")).toBeNull();
+  });
+});
+
 describe("the pending approval", () => {
   it("sends the answer both ways and goes away only when the resolution arrives", () => {
     view = mount(<AgentPanel />);

@@ -30,8 +30,9 @@ export function AgentPanel() {
       <ApprovalBlock agentId={agent.id} />
       <AgentCards agent={agent} />
       <ChatLog agentId={agent.id} />
-      {/* Keyed too, so a half-typed message never reaches another agent even where the panel is reused. */}
-      <MessageForm key={agent.id} agent={agent} />
+      {/* Keyed too, so a half-typed message never reaches another agent even where the panel is reused.
+          A retired agent answers nobody, so it is offered no message. */}
+      {agent.status !== "retired" && <MessageForm key={agent.id} agent={agent} />}
       <AgentActions agent={agent} />
     </aside>
   );

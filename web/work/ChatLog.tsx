@@ -1,10 +1,15 @@
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 import { messagesOf } from "../core/agentMessages";
 import { formatTime } from "../core/format";
+import type { Message } from "../core/records";
 import { useAppStore } from "../core/store";
 
-/** The agent's conversation, oldest first, with the reply it is writing at the end; kept scrolled to its end. */
-export function ChatLog({ agentId }: { agentId: string }) {
+/**
+ * The agent's conversation, oldest first, with the reply it is writing at the
+ * end; kept scrolled to its end. Drawn again only when this agent's chat
+ * changes, not whenever the panel around it is.
+ */
+export const ChatLog = memo(function ChatLog({ agentId }: { agentId: string }) {
   // The same list until this agent gets a new line, so other agents' chat does not redraw this one.
   const messages = useAppStore((s) => messagesOf(s.messages, agentId));
   const streaming = useAppStore((s) => (Object.hasOwn(s.streaming, agentId) ? s.streaming[agentId] : undefined));
@@ -17,12 +22,7 @@ export function ChatLog({ agentId }: { agentId: string }) {
   return (
     <div className="agent-chat" role="log" aria-label="Chat">
       {messages.length === 0 && <p className="agent-chat-empty">Sin mensajes todavía.</p>}
-      {messages.map((message) => (
-        <div key={message.id} className={`bubble ${message.role === "user" ? "bubble-user" : "bubble-agent"}`}>
-          <div className="agent-text">{message.text}</div>
-          <div className="bubble-time">{formatTime(message.ts)}</div>
-        </div>
-      ))}
+      <Bubbles messages={messages} />
       {streaming && (
         <div className="bubble bubble-agent bubble-streaming">
           <div className="agent-text">{streaming}</div>
@@ -31,4 +31,14 @@ export function ChatLog({ agentId }: { agentId: string }) {
       <div ref={end} className="agent-chat-end" />
     </div>
   );
-}
+});
+
+/** The written lines; a streamed reply growing below them leaves them as they are. */
+const Bubbles = memo(function Bubbles({ messages }: { messages: readonly Message[] }) {
+  return messages.map((message) => (
+    <div key={message.id} className={`bubble ${message.role === "user" ? "bubble-user" : "bubble-agent"}`}>
+      <div className="agent-text">{message.text}</div>
+      <div className="bubble-time">{formatTime(message.ts)}</div>
+    </div>
+  ));
+});

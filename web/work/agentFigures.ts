@@ -4,6 +4,7 @@
 import { agentStateStyles, type StateStyle } from "../core/floors";
 import { dayKey, monthKey } from "../core/format";
 import type { KeyedMap } from "../core/keyedMap";
+import { tasksOfAgent } from "../core/taskIndex";
 import { pendingApprovals } from "../core/pendingApprovals";
 import type { Agent, AgentState, Approval, AuthMode, Economy, Task } from "../core/records";
 
@@ -21,8 +22,8 @@ export function pendingApproval(approvals: KeyedMap<Approval>, agentId: string):
 }
 
 /** The first interrupted task of the agent, in store order. */
-export function interruptedTask(tasks: Readonly<Record<string, Task>>, agentId: string): Task | undefined {
-  return Object.values(tasks).find((task) => task.agentId === agentId && task.status === "interrupted");
+export function interruptedTask(tasks: KeyedMap<Task>, agentId: string): Task | undefined {
+  return tasksOfAgent(tasks, agentId, "interrupted")[0];
 }
 
 /** The task the agent is doing, when the store points at one it holds. */
@@ -50,12 +51,18 @@ export function billedThisMonth(economy: Economy | null, agentId: string, now: D
 }
 
 /** The agent's tasks whose last change made them "done" on today's local date. */
-export function tasksDoneToday(tasks: Readonly<Record<string, Task>>, agentId: string, now: Date): number {
+export function tasksDoneToday(tasks: KeyedMap<Task>, agentId: string, now: Date): number {
   const today = dayKey(now);
-  return Object.values(tasks).filter(
-    (task) => task.agentId === agentId && task.status === "done" && dayKey(task.updatedAt) === today,
-  ).length;
+  const done = tasksOfAgent(tasks, agentId, "done");
+  // Asked on every change of the store: counted again only when the list or the day changes.
+  const counted = doneCounts.get(done);
+  if (counted?.day === today) return counted.count;
+  const count = done.filter((task) => dayKey(task.updatedAt) === today).length;
+  doneCounts.set(done, { day: today, count });
+  return count;
 }
+
+const doneCounts = new WeakMap<readonly Task[], { day: string; count: number }>();
 
 export interface CostLabel {
   label: string;

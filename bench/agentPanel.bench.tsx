@@ -1,0 +1,116 @@
+// The agent panel over a long history: 50 agent events applied to a store
+// holding 30,000 tasks and 20,000 chat lines, once with the panel of one
+// agent open and once with it closed, in interleaved rounds; first with every
+// event for other agents, then with one in ten for the panel's own agent (which
+// the open panel must draw). Prints the median milliseconds of each and their
+// ratio; asserts nothing.
+// Run: npx vitest run --config bench/vitest.config.ts bench/agentPanel.bench.tsx
+import { performance } from "node:perf_hooks";
+import { it } from "vitest";
+import { defaultEconomySettings } from "../web/core/economy";
+import type { BackendEvent } from "../web/core/events";
+import type { Message, Task, TaskStatus } from "../web/core/records";
+import { appStore } from "../web/core/store";
+import { makeAgent, makeFloor, makeTask } from "../web/core/testFixtures";
+import { mount, run } from "../web/frame/testing";
+import { AgentPanel } from "../web/work/AgentPanel";
+
+const floorCount = 20;
+const agentCount = 120;
+const taskCount = 30_000;
+const messageCount = 20_000;
+const eventCount = 50;
+const rounds = Number(process.env.BENCH_ROUNDS ?? 5);
+const panelAgent = "a0";
+
+const heldStatuses: TaskStatus[] = ["done", "done", "done", "cancelled", "interrupted", "todo"];
+
+function snapshot(): BackendEvent {
+  const now = new Date().toISOString();
+  const tasks: Task[] = Array.from({ length: taskCount }, (_, i) =>
+    makeTask({
+      id: `t${i}`,
+      floorId: `f${i % floorCount}`,
+      agentId: `a${i % agentCount}`,
+      status: heldStatuses[i % heldStatuses.length],
+      updatedAt: now,
+    }),
+  );
+  const messages: Message[] = Array.from({ length: messageCount }, (_, i) => ({
+    id: `m${i}`,
+    agentId: `a${i % agentCount}`,
+    role: i % 2 ? "agent" : "user",
+    text: `línea ${i} de la conversación`,
+    ts: now,
+  }));
+  return {
+    type: "snapshot",
+    ts: now,
+    snapshot: {
+      floors: Array.from({ length: floorCount }, (_, i) => makeFloor({ id: `f${i}`, level: i + 1 })),
+      agents: Array.from({ length: agentCount }, (_, i) =>
+        makeAgent({ id: `a${i}`, floorId: `f${i % floorCount}`, deskIndex: Math.floor(i / floorCount) }),
+      ),
+      messages,
+      tasks,
+      approvals: [],
+      economy: { settings: defaultEconomySettings, balances: {}, month: [] },
+    },
+  };
+}
+
+const states = ["working", "thinking", "talking", "idle"] as const;
+
+/** What a busy building sends: state changes, tool uses, streamed text and costs, now and then for the panel's agent. */
+function agentEvent(i: number, ownShare: boolean): BackendEvent {
+  const ts = new Date().toISOString();
+  const agentId = ownShare && i % 10 === 0 ? panelAgent : `a${1 + (i % (agentCount - 1))}`;
+  switch (i % 4) {
+    case 0:
+      return { type: "agent.state", ts, agentId, state: states[i % states.length], detail: `paso ${i}` };
+    case 1:
+      return { type: "agent.tool", ts, agentId, tool: "read", summary: `src/file${i}.ts` };
+    case 2:
+      return { type: "agent.stream", ts, agentId, text: `parcial ${i}` };
+    default:
+      return { type: "agent.cost", ts, agentId, tokensIn: i, tokensOut: i * 2, usd: i / 1000 };
+  }
+}
+
+function timeEvents(panelOpen: boolean, ownShare: boolean): number {
+  run(() => appStore.getState().applyEvent(snapshot()));
+  run(() => appStore.getState().selectAgent(panelOpen ? panelAgent : null));
+  const view = mount(<AgentPanel />);
+  const start = performance.now();
+  for (let i = 0; i < eventCount; i++) run(() => appStore.getState().applyEvent(agentEvent(i, ownShare)));
+  const elapsed = performance.now() - start;
+  view.unmount();
+  return elapsed;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+it("prints the time of 50 agent events with the agent panel open and closed", () => {
+  Element.prototype.scrollIntoView = () => {};
+  timeEvents(true, true);
+  const lines: string[] = [];
+  for (const [name, ownShare] of [
+    ["events for other agents", false],
+    ["one in ten for the panel's agent", true],
+  ] as const) {
+    const open: number[] = [];
+    const closed: number[] = [];
+    for (let round = 0; round < rounds; round++) {
+      closed.push(timeEvents(false, ownShare));
+      open.push(timeEvents(true, ownShare));
+    }
+    const openMs = median(open);
+    const closedMs = median(closed);
+    lines.push(
+      `  ${name}: open ${openMs.toFixed(1)} ms, closed ${closedMs.toFixed(1)} ms, open ÷ closed ${(openMs / closedMs).toFixed(2)}`,
+    );
+  }
+  console.log(
+    `agent panel, ${eventCount} agent events over ${taskCount} tasks and ${messageCount} messages (median of ${rounds}):\n${lines.join("\n")}`,
+  );
+});
