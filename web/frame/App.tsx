@@ -13,6 +13,7 @@ import { NoticeToast } from "./NoticeToast";
 import { createEventRouter, type EventListenerAfterStore } from "./routeEvent";
 import { installKeyboardShortcuts } from "./shortcuts";
 import { TopBar } from "./TopBar";
+import { ViewBoundary } from "./ViewBoundary";
 import { VisitorPanel } from "./VisitorPanel";
 
 const playSound: EventListenerAfterStore = (event, _before, after) => soundEngine.onEvent(event, soundEventContext(after));
@@ -49,8 +50,12 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
         <BuildingView />
       </div>
       <TopBar />
-      <AgentPanel key={selectedAgentId} />
-      <VisitorPanel />
+      <ViewBoundary key={selectedAgentId} name="agent panel">
+        <AgentPanel />
+      </ViewBoundary>
+      <ViewBoundary name="visitor panel">
+        <VisitorPanel />
+      </ViewBoundary>
       <DialogHost />
       <NoticeToast />
     </div>

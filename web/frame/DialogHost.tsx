@@ -4,6 +4,7 @@ import { appStore, useAppStore } from "../core/store";
 import { useDialogFocus } from "./dialogFocus";
 import { dialogInfo, dialogViewKey } from "./dialogTable";
 import { dialogViews } from "./dialogViews";
+import { ViewBoundary } from "./ViewBoundary";
 
 const close = () => appStore.getState().openDialog(null);
 
@@ -30,7 +31,13 @@ function OpenDialog({ request }: { request: DialogRequest }) {
 
   const View = info ? dialogViews[request.kind] : undefined;
   let body: ReactNode = null;
-  if (View) body = <View key={dialogViewKey(request)} request={request} onClose={info?.closes ? close : undefined} />;
+  if (View) {
+    body = (
+      <ViewBoundary key={dialogViewKey(request)} name={request.kind}>
+        <View request={request} onClose={info?.closes ? close : undefined} />
+      </ViewBoundary>
+    );
+  }
 
   return (
     <div

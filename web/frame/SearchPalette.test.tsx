@@ -206,4 +206,23 @@ describe("over the socket", () => {
     await until(() => titles().length === 2, "the answer listed");
     expect(titles()).toEqual(["Lucía: …la portada está lista…", "Tomás: …primera portada…"]);
   });
+
+  it("lists the good messages of an answer that holds unreadable items, and the page keeps working", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    backend = await TestBackend.start({
+      snapshot: { floors: Object.values(building.floors), agents: Object.values(building.agents), messages: [], approvals: [],
+        setup: { done: true, baseDir: "C:\\dev", ownerName: "Ana", companyName: "Velkop Labs" } },
+      replyToQuery: () => ({ value: [null, { ...message("m9", "x"), text: 42 }, message("m1", "la portada está lista")] }),
+    });
+    const handlers = recordHandlers((e) => appStore.getState().applyEvent(e));
+    link = connectBackend(handlers.handlers, false, backend.url);
+    await until(() => handlers.events.length === 1, "the snapshot");
+    openSearch();
+    type("portada");
+    await until(() => titles().length === 1, "the answer listed");
+    expect(titles()).toEqual(["Lucía: …la portada está lista…"]);
+    key("Enter");
+    expect(appStore.getState()).toMatchObject({ dialog: null, selectedAgentId: "a1" });
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
 });
