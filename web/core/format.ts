@@ -89,3 +89,20 @@ export function truncateText(text: string, max = 140): string {
   if (characters.length <= max) return text;
   return `${characters.slice(0, max - 1).join("")}…`;
 }
+
+const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+/**
+ * The first `max` characters as a reader counts them (grapheme clusters), so
+ * an emoji joined from several parts is kept or dropped whole.
+ */
+export function firstGraphemes(text: string, max: number): string {
+  let kept = "";
+  let count = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    if (count === max) break;
+    kept += segment;
+    count += 1;
+  }
+  return kept;
+}

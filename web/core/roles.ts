@@ -252,6 +252,16 @@ export const builtInRoles: Readonly<Record<string, Role>> = mapOfEntries(
   builtInRoleList.map((role) => [role.key, { ...role, prompt: rolePrompts[role.key] ?? "" }] as const),
 );
 
+/**
+ * The roles the building offers: the built-in ones, each replaced by a stored
+ * role of the same key, then the stored roles of other keys. A backend that
+ * sends no roles, or only the ones it saved, never hides the built-in ones.
+ */
+export function rolesWithBuiltIns(stored: Readonly<Record<string, Role>>): Readonly<Record<string, Role>> {
+  if (Object.keys(stored).length === 0) return builtInRoles;
+  return mapOfEntries([...Object.entries(builtInRoles), ...Object.entries(stored)]);
+}
+
 const builtInByKey = new Map(builtInRoleList.map((role) => [role.key, role]));
 
 // The roles the store last received; replaced by the store after every

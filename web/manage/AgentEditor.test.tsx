@@ -246,7 +246,17 @@ describe("coupled fields", () => {
     run(() => appStore.setState({ roles: { developer: builtInRoles.developer, local, qa: old } }));
     setWorld(floors, []);
     create("f1");
-    expect(options("Rol").map(([label]) => label)).toEqual(["💻 Desarrollo", "🦙 Local"]);
+    // The built-in roles stay on offer beside the stored ones; the archived one is not offered.
+    expect(options("Rol").map(([label]) => label)).toEqual([
+      "📋 Gerente",
+      "💻 Desarrollo",
+      "🎨 Diseño",
+      "🎧 Soporte",
+      "✍️ Contenido",
+      "💰 Finanzas",
+      "🔎 Investigación",
+      "🦙 Local",
+    ]);
     choose(select("Rol"), "local");
     expect(select("Modelo").value).toBe("ollama");
     expect(input("Modelo de Ollama").value).toBe("llama3.1:8b");
@@ -332,9 +342,54 @@ describe("editing", () => {
     run(() => appStore.setState({ roles: { qa: { ...builtInRoles.qa, archived: true }, developer: builtInRoles.developer } }));
     setWorld([makeFloor({ id: "f1" })], [agent]);
     edit("a1");
-    expect(options("Rol").map(([label]) => label)).toEqual(["🧪 Pruebas", "💻 Desarrollo"]);
+    expect(options("Rol").map(([label]) => label)).toContain("🧪 Pruebas");
     choose(select("Rol"), "developer");
     expect([select("Modelo").value, prompt().value]).toEqual(["sonnet", builtInRoles.developer.prompt]);
+  });
+
+  it("shows the record's own permission and model and saves them untouched", () => {
+    const own = makeAgent({
+      id: "a2",
+      floorId: "f1",
+      allowedPaths: ["C:\\dev\\uno"],
+      model: { provider: "anthropic", model: "claude-sonnet-4-5" },
+      permissions: { readFiles: "auto", writeFiles: "auto", runCommands: "ask", network: "ask", outsideAllowedPaths: "auto" },
+    });
+    setWorld([makeFloor({ id: "f1" })], [own]);
+    edit("a2");
+    expect(permissionSelect("Fuera de la carpeta").value).toBe("auto");
+    expect(permissionSelect("Fuera de la carpeta").selectedOptions[0].textContent).toBe("Automático");
+    expect(select("Modelo").value).toBe("claude-sonnet-4-5");
+    expect(select("Modelo").selectedOptions[0].textContent).toBe("claude-sonnet-4-5");
+    // Another choice and back: the record's values stay on offer.
+    choose(permissionSelect("Fuera de la carpeta"), "ask");
+    choose(select("Modelo"), "opus");
+    choose(permissionSelect("Fuera de la carpeta"), "auto");
+    choose(select("Modelo"), "claude-sonnet-4-5");
+    save();
+    expect(calls[0][1][1]).toMatchObject({ model: own.model, permissions: own.permissions });
+  });
+
+  it.each([
+    ["retired elsewhere", (a: Agent) => ({ [a.id]: { ...a, status: "retired" as const } })],
+    ["gone from a new snapshot", () => ({})],
+  ])("says the agent no longer exists when it is %s while the editor is open, and sends nothing", (_, after) => {
+    setWorld([makeFloor({ id: "f1", name: "Uno" })], [agent]);
+    edit("a1");
+    typeInto(input("Nombre"), "Lucía Pérez");
+    run(() => appStore.setState({ agents: after(agent) }));
+    expect(root().textContent).toBe("Ese agente ya no existe.");
+    expect(root().querySelector("form")).toBeNull();
+    expect(calls).toEqual([]);
+  });
+
+  it("refuses a folders text with separators only: an agent needs a folder", () => {
+    setWorld([makeFloor({ id: "f1", name: "Uno" })], [agent]);
+    edit("a1");
+    typeInto(input("Carpeta permitida"), " ; ;");
+    save();
+    expect(messages()).toEqual(["Indica la carpeta permitida."]);
+    expect(calls).toEqual([]);
   });
 
   it("says the agent no longer exists when it disappears, and saves nothing", () => {

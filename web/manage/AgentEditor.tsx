@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import type { Agent, Look } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { modelOptions } from "./agentOptions";
+import { modelOptionsFor, modelOptionValue } from "./agentOptions";
 import { PermissionFields } from "./PermissionFields";
 import {
   agentFormMessages,
@@ -24,6 +24,7 @@ import {
 import { LookPreview } from "./LookPreview";
 import { accentColors, accessories, bodyColors, headShapes, randomLook, skinTones } from "./lookOptions";
 import { SwatchField } from "./SwatchField";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 import "./fields.css";
 import "./agents.css";
 
@@ -37,7 +38,7 @@ interface AgentEditorProps {
 
 /** "Nuevo agente" / "Editar agente": who the agent is, how it works, and how it looks. */
 export function AgentEditor({ initialFloorId, agentId, onClose }: AgentEditorProps) {
-  const agent = useAppStore((s) => (agentId !== undefined && Object.hasOwn(s.agents, agentId) ? s.agents[agentId] : undefined));
+  const agent = useAppStore((s) => (agentId === undefined ? undefined : editableAgent(s.agents, agentId)));
   // An agent that is gone (retired elsewhere, a new snapshot) is not turned into a new one.
   if (agentId !== undefined && !agent) {
     return (
@@ -47,6 +48,12 @@ export function AgentEditor({ initialFloorId, agentId, onClose }: AgentEditorPro
     );
   }
   return <AgentEditorForm agent={agent} initialFloorId={initialFloorId} onClose={onClose} />;
+}
+
+/** The agent of that id while it can still be edited: present and not retired. */
+function editableAgent(agents: Readonly<Record<string, Agent>>, agentId: string): Agent | undefined {
+  const agent = Object.hasOwn(agents, agentId) ? agents[agentId] : undefined;
+  return agent && agent.status !== "retired" ? agent : undefined;
 }
 
 interface AgentEditorFormProps {
@@ -62,6 +69,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
     agent ? editedAgentForm(agent) : newAgentForm(appStore.getState(), initialFloorId),
   );
   const [tried, setTried] = useState(false);
+  const delivery = useDelivery();
   const floors = useAppStore((s) => s.floors);
   // Head counts rather than the agents, so an agent's every state change does not redraw the editor.
   const counts = useAppStore(useShallow((s) => headCounts(s.agents)));
@@ -79,15 +87,16 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
   const submit = (event: FormEvent) => {
     event.preventDefault();
     setTried(true);
-    if (!valid) return;
+    if (!valid || delivery.sending) return;
     const record = agentRecord(form);
     if (agent) {
+      // The store may have moved on since the last drawing: a retired agent is never saved.
+      if (!editableAgent(appStore.getState().agents, agent.id)) return;
       const { floorId: _floor, ...profile } = record;
-      backendCommands.updateAgent(agent.id, profile);
+      delivery.deliver(sendCommand("updateAgent", agent.id, profile), onClose);
     } else {
-      backendCommands.createAgent(record);
+      delivery.deliver(sendCommand("createAgent", record), onClose);
     }
-    onClose();
   };
 
   return (
@@ -143,7 +152,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
               <label className="field">
                 <span className="field-label">Modelo</span>
                 <select value={form.modelChoice} onChange={(event) => change({ modelChoice: event.target.value })}>
-                  {modelOptions.map((option) => (
+                  {modelOptionsFor(form.modelChoice, ...(agent ? [modelOptionValue(agent.model)] : [])).map((option) => (
                     <option key={option.value} value={option.value}>
                       {option.label}
                     </option>
@@ -186,6 +195,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
               className="permissions"
               rowClassName="permission-row"
               value={form.permissions}
+              held={agent?.permissions}
               onChange={(permissions) => change({ permissions })}
             />
             <label className="field">
@@ -235,6 +245,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
             </label>
           </div>
         </div>
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={onClose}>
@@ -245,7 +256,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
             Cambiar modelo, prompt, permisos o nombre reinicia su sesión; cambiar la carpeta la empieza de cero.
           </span>
         )}
-        <button type="submit" className="btn btn-main" disabled={tried && !valid}>
+        <button type="submit" className="btn btn-main" disabled={(tried && !valid) || delivery.sending}>
           {editing ? "Guardar cambios" : "Crear agente"}
         </button>
       </div>

@@ -1,5 +1,5 @@
 import { useEffect, useState, type FormEvent } from "react";
-import { backendCommands, backendQueries, type ImportProposal } from "../core/link";
+import { backendQueries, sendCommand, type ImportProposal } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import {
@@ -12,6 +12,7 @@ import {
   projectParts,
   proposedFolder,
 } from "./floorForm";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 import "./fields.css";
 import "./floors.css";
 
@@ -59,6 +60,7 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
   const [editedFolder, setEditedFolder] = useState<string | null>(null);
   const [tried, setTried] = useState(false);
   const [importProject, setImportProject] = useState(true);
+  const delivery = useDelivery();
 
   const followsName = editedFolder === null;
   const folder = followsName ? proposedFolder(baseDirOf(setup), name) : editedFolder;
@@ -71,14 +73,14 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     setTried(true);
-    if (!valid) return;
+    if (!valid || delivery.sending) return;
     const importing = found && importProject;
-    backendCommands.createFloor({ name: name.trim(), color, rootPath: trimmedFolder, importProject: importing });
-    if (importing && previewAgentCount(proposal) > 0) {
-      appStore.getState().openDialog({ kind: "roster", rootPath: trimmedFolder });
-    } else {
-      onClose();
-    }
+    const rosterNext = importing && previewAgentCount(proposal) > 0;
+    const sent = sendCommand("createFloor", { name: name.trim(), color, rootPath: trimmedFolder, importProject: importing });
+    delivery.deliver(sent, () => {
+      if (rosterNext) appStore.getState().openDialog({ kind: "roster", rootPath: trimmedFolder });
+      else onClose();
+    });
   };
 
   return (
@@ -117,13 +119,14 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
             <span>Esta carpeta ya tiene un proyecto. Importar: {projectParts(proposal).join(" · ")}</span>
           </label>
         )}
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={onClose}>
           Cancelar
         </button>
-        <button type="submit" className="btn btn-main" disabled={tried && !valid}>
-          Crear piso
+        <button type="submit" className="btn btn-main" disabled={(tried && !valid) || delivery.sending}>
+          {delivery.sending ? "Creando…" : "Crear piso"}
         </button>
       </div>
     </form>

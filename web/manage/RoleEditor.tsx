@@ -1,9 +1,11 @@
 import { useState } from "react";
-import { backendCommands } from "../core/link";
+import { firstGraphemes } from "../core/format";
+import { sendCommand } from "../core/link";
 import type { ModelChoice, Role } from "../core/records";
 import { roleKeyFromLabel } from "../core/roles";
-import { modelOptions, modelOptionValue } from "./agentOptions";
+import { modelOptionsFor, modelOptionValue } from "./agentOptions";
 import { PermissionFields } from "./PermissionFields";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 
 /** What "+ Nuevo rol" starts from. */
 export const newRoleTemplate: Role = {
@@ -15,6 +17,9 @@ export const newRoleTemplate: Role = {
   model: { provider: "anthropic", model: "sonnet" },
   handoffWords: [],
 };
+
+/** An icon is a few characters as a reader counts them. */
+export const iconMaxCharacters = 8;
 
 /** The role's model for an option of the model select; the editor offers one local model. */
 function modelFor(option: string): ModelChoice {
@@ -48,21 +53,27 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
   else if (isNew && takenKeys.includes(key)) nameMessage = "Ya existe un rol con ese nombre.";
 
   const change = (fields: Partial<Role>) => setCopy((held) => ({ ...held, ...fields }));
+  const delivery = useDelivery();
+  const modelValue = modelOptionValue(copy.model);
 
   return (
     <form
       className="role-editor"
       onSubmit={(event) => {
         event.preventDefault();
-        if (nameMessage) return;
-        backendCommands.saveRole({ ...copy, key, label: copy.label.trim(), handoffWords: handoffWordsFrom(handoffText) });
-        onSaved(key);
+        if (nameMessage || delivery.sending) return;
+        const saved = { ...copy, key, label: copy.label.trim(), handoffWords: handoffWordsFrom(handoffText) };
+        delivery.deliver(sendCommand("saveRole", saved), () => onSaved(key));
       }}
     >
       <div className="role-head">
         <label className="field role-icon">
           <span className="field-label">Icono</span>
-          <input type="text" maxLength={8} value={copy.icon} onChange={(event) => change({ icon: event.target.value })} />
+          <input
+            type="text"
+            value={copy.icon}
+            onChange={(event) => change({ icon: firstGraphemes(event.target.value, iconMaxCharacters) })}
+          />
         </label>
         <label className="field role-name">
           <span className="field-label">Nombre</span>
@@ -77,8 +88,8 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
         </label>
         <label className="field role-model">
           <span className="field-label">Modelo sugerido</span>
-          <select value={modelOptionValue(copy.model)} onChange={(event) => change({ model: modelFor(event.target.value) })}>
-            {modelOptions.map((option) => (
+          <select value={modelValue} onChange={(event) => change({ model: modelFor(event.target.value) })}>
+            {modelOptionsFor(modelValue, modelOptionValue(role.model)).map((option) => (
               <option key={option.value} value={option.value}>
                 {option.label}
               </option>
@@ -91,6 +102,7 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
         className="role-permissions"
         rowClassName="permission-line"
         value={copy.permissions}
+        held={role.permissions}
         onChange={(permissions) => change({ permissions })}
       />
       <label className="field">
@@ -118,10 +130,11 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
           </label>
         )}
         <span className="spacer" />
-        <button type="submit" className="btn btn-main" disabled={nameMessage !== null}>
+        <button type="submit" className="btn btn-main" disabled={nameMessage !== null || delivery.sending}>
           {isNew ? "Crear rol" : "Guardar"}
         </button>
       </div>
+      <DeliveryFailure failure={delivery.failure} />
       <p className="muted-note">
         Los cambios valen para los agentes que se creen desde ahora; los que ya existen se editan uno a uno.
       </p>

@@ -80,13 +80,14 @@ describe("the roles list", () => {
     const old: Role = { ...builtInRoles.support, archived: true };
     run(() => appStore.setState({ roles: { manager: builtInRoles.manager, support: old, qa: builtInRoles.qa } }));
     views.push(openDialog({ kind: "roles" }));
-    expect(listedRoles().map(([text]) => text)).toEqual(["📋 Gerente", "🧪 Pruebas"]);
+    const unarchived = ["📋 Gerente", "💻 Desarrollo", "🎨 Diseño", "✍️ Contenido", "💰 Finanzas", "🔎 Investigación", "🧪 Pruebas"];
+    expect(listedRoles().map(([text]) => text)).toEqual(unarchived);
     press(showArchived());
-    expect(listedRoles().map(([text]) => text)).toEqual(["📋 Gerente", "🎧 Soporte · archivado", "🧪 Pruebas"]);
+    expect(listedRoles().map(([text]) => text)).toEqual([...unarchived.slice(0, 3), "🎧 Soporte · archivado", ...unarchived.slice(3)]);
     press(roleButton("Soporte"));
     expect(archivedBox()?.querySelector("input")?.checked).toBe(true);
     press(showArchived());
-    expect(listedRoles()).toHaveLength(2);
+    expect(listedRoles()).toHaveLength(unarchived.length);
     expect(field("Nombre")?.value).toBe("Soporte");
   });
 });
@@ -117,8 +118,8 @@ describe("saving a role", () => {
       ],
     });
     expect(Object.keys((backend.commands[0].args as Role[])[0])).not.toContain("archived");
-    // Until the backend confirms the new role there is nothing to edit.
-    expect(body().querySelector(".roles-editor")?.textContent).toBe("Elige un rol.");
+    // Once acknowledged, and until the backend sends the new role, there is nothing to edit.
+    await waitFor(() => body().querySelector(".roles-editor")?.textContent === "Elige un rol.", "the acknowledgement");
     backend.push(event({ type: "role.updated", role: (backend.commands[0].args as Role[])[0] }));
     await waitFor(() => editor() !== null, "the new role's editor");
     expect(field("Nombre")?.value).toBe("Arquitecto de datos");
@@ -193,6 +194,61 @@ describe("saving a role", () => {
     await waitFor(() => document.querySelector(".agent-role")?.textContent === "Desarrollo web · piso Tienda online", "the panel");
     expect(field("Prompt base")?.value).toBe("sin guardar");
     expect(field("Nombre")?.value).toBe(" Desarrollo web ");
+  });
+
+  it("keeps the built-in roles beside the one saved after a snapshot without roles", async () => {
+    const backend = await linked([]);
+    views.push(openDialog({ kind: "roles" }));
+    press(buttonNamed("+ Nuevo rol"));
+    typeInto(field("Nombre"), "Arquitecto");
+    press(saveButton());
+    await waitFor(() => backend.commands.length === 1, "the save");
+    const saved = (backend.commands[0].args as Role[])[0];
+    backend.push(event({ type: "role.updated", role: saved }));
+    await waitFor(() => roleButton("Arquitecto") !== null, "the new role");
+    expect(listedRoles().map(([text]) => text)).toEqual([
+      ...Object.values(builtInRoles).map((r) => `${r.icon} ${r.label}`),
+      "🤖 Arquitecto",
+    ]);
+    // A stored role wins over the built-in one of its key.
+    backend.push(event({ type: "role.updated", role: { ...builtInRoles.qa, label: "Calidad" } }));
+    await waitFor(() => roleButton("Calidad") !== null, "the stored role");
+    expect(roleButton("Pruebas")).toBeNull();
+
+    run(() => appStore.getState().openDialog({ kind: "createAgent", floorId: "f1" }));
+    const offered = [...dialogBox()!.querySelectorAll("select")]
+      .find((s) => s.closest(".field")?.querySelector(".field-label")?.textContent === "Rol")!;
+    expect([...offered.options].map((o) => o.value)).toEqual([...Object.keys(builtInRoles), "arquitecto"]);
+  });
+
+  it("shows a role's own permission and model, and keeps them unless the user changes them", async () => {
+    const own: Role = {
+      ...builtInRoles.developer,
+      model: { provider: "anthropic", model: "claude-sonnet-4-5" },
+      permissions: { ...builtInRoles.developer.permissions, outsideAllowedPaths: "auto" },
+    };
+    const backend = await linked([own]);
+    views.push(openDialog({ kind: "roles" }));
+    press(roleButton("Desarrollo"));
+    const outside = editor()!.querySelectorAll<HTMLSelectElement>(".permission-line select")[4];
+    expect([outside.value, outside.selectedOptions[0].textContent]).toEqual(["auto", "Automático"]);
+    const model = field("Modelo sugerido") as unknown as HTMLSelectElement;
+    expect([model.value, model.selectedOptions[0].textContent]).toEqual(["claude-sonnet-4-5", "claude-sonnet-4-5"]);
+    typeInto(field("Prompt base"), "otro");
+    press(saveButton());
+    await waitFor(() => backend.commands.length === 1, "the save");
+    expect((backend.commands[0].args as Role[])[0]).toMatchObject({ model: own.model, permissions: own.permissions });
+  });
+
+  it("counts and cuts the icon by the characters a reader sees", () => {
+    recordingBackend();
+    views.push(openDialog({ kind: "roles" }));
+    press(buttonNamed("+ Nuevo rol"));
+    const family = "👩\u200D👩\u200D👧\u200D👦";
+    typeInto(field("Icono"), family.repeat(3));
+    expect(field("Icono")?.value).toBe(family.repeat(3));
+    typeInto(field("Icono"), family.repeat(9));
+    expect(field("Icono")?.value).toBe(family.repeat(8));
   });
 
   it("offers the permissions of each key, never granting work outside the folder automatically", () => {

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { builtInRoles } from "../core/roles";
+import { rolesWithBuiltIns } from "../core/roles";
 import { useAppStore } from "../core/store";
 import { newRoleTemplate, RoleEditor } from "./RoleEditor";
 import "./fields.css";
@@ -12,7 +12,7 @@ const newRoleKey = "";
 /** "Roles": the building's roles, one edited at a time. */
 export function RolesDialog() {
   const stored = useAppStore((s) => s.roles);
-  const table = Object.keys(stored).length > 0 ? stored : builtInRoles;
+  const table = rolesWithBuiltIns(stored);
   const keys = Object.keys(table);
   const [selected, setSelected] = useState(() => keys[0] ?? newRoleKey);
   const [showArchived, setShowArchived] = useState(false);

@@ -5,7 +5,7 @@
 import { activeFloorsByLevel, desksPerFloor } from "../core/floors";
 import type { NewAgent } from "../core/link";
 import type { Agent, Floor, Look, Permissions, Role } from "../core/records";
-import { builtInRoles } from "../core/roles";
+import { builtInRoles, rolesWithBuiltIns } from "../core/roles";
 import { modelOptionValue } from "./agentOptions";
 import { defaultLook } from "./lookOptions";
 
@@ -43,9 +43,9 @@ export function occupancy(choice: FloorChoice): string {
   return choice.full ? "lleno" : `${choice.count}/${desksPerFloor}`;
 }
 
-/** The store's roles, or the built-in ones while it holds none. */
+/** The store's roles beside the built-in ones, the stored ones winning by key. */
 export function rolesTable(roles: Readonly<Record<string, Role>>): Readonly<Record<string, Role>> {
-  return Object.keys(roles).length > 0 ? roles : builtInRoles;
+  return rolesWithBuiltIns(roles);
 }
 
 function roleIn(table: Readonly<Record<string, Role>>, key: string): Role | undefined {
@@ -148,7 +148,8 @@ export function agentFormMessages(form: AgentForm, choices: readonly FloorChoice
     floor,
     name: form.name.trim() === "" ? "Escribe un nombre." : null,
     model: form.modelChoice === "ollama" && form.ollamaModel.trim() === "" ? "Indica el modelo de Ollama." : null,
-    folder: form.folders.trim() === "" ? "Indica la carpeta permitida." : null,
+    // Separators alone name no folder, and an agent needs at least one.
+    folder: allowedPathsOf(form.folders).length === 0 ? "Indica la carpeta permitida." : null,
   };
 }
 

@@ -6,7 +6,8 @@ import type { ModelChoice, PermissionValue, Permissions } from "../core/records"
 export type ModelOptionValue = "opus" | "sonnet" | "haiku" | "ollama";
 
 export interface ModelOption {
-  value: ModelOptionValue;
+  /** One of `ModelOptionValue`, or a record's own Claude model id. */
+  value: string;
   label: string;
 }
 
@@ -17,6 +18,17 @@ export const modelOptions: readonly ModelOption[] = [
   { value: "haiku", label: "Claude Haiku" },
   { value: "ollama", label: "Ollama (local)" },
 ];
+
+/**
+ * The options a model select offers: the usual ones, and the record's own
+ * model id (and the one now chosen) when none of them stands for it, so the
+ * select never shows (and a save never sends) another model than the record
+ * holds, and the record's model stays on offer after another was chosen.
+ */
+export function modelOptionsFor(...values: string[]): readonly ModelOption[] {
+  const extra = [...new Set(values)].filter((value) => !modelOptions.some((option) => option.value === value));
+  return extra.length === 0 ? modelOptions : [...modelOptions, ...extra.map((value) => ({ value, label: value }))];
+}
 
 /** The option a model shows as: "ollama" for any local model, else the Claude model's name. */
 export function modelOptionValue(model: ModelChoice): string {
@@ -44,7 +56,14 @@ export const permissionValueLabels: Readonly<Record<PermissionValue, string>> = 
   deny: "Denegar",
 };
 
-/** Working outside the allowed folders is never granted without asking. */
-export function permissionChoices(key: PermissionKey): readonly PermissionValue[] {
-  return key === "outsideAllowedPaths" ? ["ask", "deny"] : ["auto", "ask", "deny"];
+/**
+ * Working outside the allowed folders is never granted without asking, but a
+ * record that already holds "auto" there keeps it on offer (`held`: the
+ * record's value and the one now chosen): the form shows what the record
+ * holds and changes it only when the user does.
+ */
+export function permissionChoices(key: PermissionKey, ...held: PermissionValue[]): readonly PermissionValue[] {
+  const choices: readonly PermissionValue[] = key === "outsideAllowedPaths" ? ["ask", "deny"] : ["auto", "ask", "deny"];
+  const extra = [...new Set(held)].filter((value) => !choices.includes(value));
+  return [...extra, ...choices];
 }

@@ -52,7 +52,29 @@ export const backendCommands: CommandSet = Object.fromEntries(
 export function commandAcknowledged<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): Promise<boolean> {
   if (!currentCommands) return Promise.resolve(false);
   const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
-  return sent instanceof Promise ? (sent as Promise<boolean>) : Promise.resolve(false);
+  return sent instanceof Promise ? (sent as Promise<string | null>).then((notice) => notice === null) : Promise.resolve(false);
+}
+
+/** What became of one command a dialog sent: done, or why not. */
+export type CommandOutcome = { done: true } | { done: false; reason: string };
+
+export const notDeliveredReason = "Sin conexión con el backend: no se envió. Inténtalo cuando vuelva la conexión.";
+
+/**
+ * Sends one command for a view that must not close on a failure. Without a
+ * backend nothing is sent; a socket backend answers once it acknowledged,
+ * refused or let the time limit pass (the refusal's or the silence's text is
+ * the reason, also shown as the notice); a backend inside the page (the
+ * simulator) runs the command at once, so the outcome is given at once.
+ */
+export function sendCommand<K extends CommandName>(
+  name: K,
+  ...args: Parameters<CommandSet[K]>
+): CommandOutcome | Promise<CommandOutcome> {
+  if (!currentCommands) return { done: false, reason: notDeliveredReason };
+  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
+  if (!(sent instanceof Promise)) return { done: true };
+  return (sent as Promise<string | null>).then((notice) => (notice === null ? { done: true } : { done: false, reason: notice }));
 }
 
 export const backendQueries: QuerySet = Object.fromEntries(

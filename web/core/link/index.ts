@@ -1,6 +1,7 @@
 export * from "./contract";
 export { backendUrl, backendUrlFor, simulatorFallbackMs } from "./address";
-export { backendCommands, backendQueries, commandAcknowledged, setBackend } from "./current";
+export { backendCommands, backendQueries, commandAcknowledged, notDeliveredReason, sendCommand, setBackend } from "./current";
+export type { CommandOutcome } from "./current";
 export { connectBackend } from "./connect";
 export { answeredByBackend } from "./fallbacks";
 export { startSimulatorBackend } from "./simulatorBackend";

@@ -21,17 +21,18 @@ function commandNotice(name: CommandName, failure: Error | null, ack: unknown): 
 
 export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
   // Views call commands without waiting; the few that must know the outcome
-  // (`commandAcknowledged`) read the promise each call also returns.
+  // (`commandAcknowledged`, `sendCommand`) read the promise each call also
+  // returns: null when the backend acknowledged it, else the notice given.
   const send =
     (name: CommandName) =>
-    (...args: unknown[]): Promise<boolean> => {
+    (...args: unknown[]): Promise<string | null> => {
       // A missing trailing argument travels as null so the list keeps its length.
       const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
       return new Promise((resolve) => {
         socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
           const notice = commandNotice(name, failure, ack);
           if (notice !== null) onError(notice);
-          resolve(notice === null);
+          resolve(notice);
         });
       });
     };
