@@ -3,7 +3,7 @@ import type { BackendEvent } from "../events";
 import { chooseActivity } from "./life";
 import { seededRandom } from "./random";
 import { activityWeights, toolLines, type Activity } from "./scripts";
-import { harness, steerableRandom, testStart, twoAgentWorld, type Harness } from "./testing";
+import { harness, runUntil, steerableRandom, testStart, twoAgentWorld, type Harness } from "./testing";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: testStart });
@@ -241,6 +241,51 @@ describe("work and tools", () => {
     vi.advanceTimersByTime(9000);
     const nextStep = h.events.find((e) => e.type === "agent.state" && e.agentId === "a1" && at(e) > 2);
     expect(nextStep && at(nextStep)).toBe(11);
+    h.sim.stop();
+  });
+
+  it("finishes a handed-over task once its taker has worked and come back to idle", () => {
+    const steer = steerableRandom();
+    // Ana hands over at 2 s; Beto's first step comes at 6 s.
+    steer.queue(shortest, 0.5, firstPick.handoff, shortest, 0, 0, noChatLine);
+    const h = harness({ world: twoAgentWorld(), random: steer.random });
+    h.sim.start();
+    vi.advanceTimersByTime(2000);
+    const { task } = h.of("task.created")[0];
+    const taker = () => h.events.filter((e) => e.type === "agent.state" && e.agentId === "a2");
+    const finished = () => h.of("task.updated").filter((e) => e.task.id === task.id);
+    runUntil(h, (e) => e.type === "agent.state" && e.agentId === "a2" && (e.state === "working" || e.state === "thinking"));
+    expect(finished()).toEqual([]);
+    const idle = runUntil(h, (e) => e.type === "agent.state" && e.agentId === "a2" && e.state === "idle");
+    expect(finished()).toHaveLength(1);
+    expect(finished()[0]).toMatchObject({ ts: idle.ts, task: { id: task.id, agentId: "a2", status: "done" } });
+    expect(taker().length).toBeGreaterThan(1);
+    h.sim.stop();
+  });
+
+  it("leaves no handed-over task in progress an hour after its taker went idle", () => {
+    const h = harness({ world: twoAgentWorld(), seed: 43 });
+    h.sim.start();
+    vi.advanceTimersByTime(3 * 60 * 60_000);
+    const end = Date.now();
+    const status = new Map<string, { status: string; agentId?: string; createdAt: string }>();
+    for (const e of h.all) {
+      if (e.type === "task.created" || e.type === "task.updated") status.set(e.task.id, e.task);
+    }
+    const handed = h.of("agent.handoff").length;
+    expect(handed).toBeGreaterThan(10);
+    // The last time each agent went idle.
+    const lastIdle = new Map<string, number>();
+    for (const e of h.all) if (e.type === "agent.state" && e.state === "idle") lastIdle.set(e.agentId, Date.parse(e.ts));
+    const stale = [...status.values()].filter(
+      (task) =>
+        task.status === "doing" &&
+        Date.parse(task.createdAt) < (lastIdle.get(task.agentId ?? "") ?? 0) &&
+        (lastIdle.get(task.agentId ?? "") ?? end) < end - 60 * 60_000,
+    );
+    expect(stale).toEqual([]);
+    // At most one piece of handed work per agent is under way at any time.
+    expect([...status.values()].filter((task) => task.status === "doing").length).toBeLessThanOrEqual(2);
     h.sim.stop();
   });
 

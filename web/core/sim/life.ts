@@ -1,6 +1,7 @@
 import type { AgentStatus, Task } from "../records";
 import type { TimerHandle } from "./clock";
 import type { SimulatorCore } from "./core";
+import { bookInvoiceChange } from "./bookkeeping";
 import { between, chance, pick, type RandomSource } from "./random";
 import {
   activityWeights,
@@ -38,6 +39,8 @@ export interface AgentLife {
   saved?: SavedState;
   talkToken?: number;
   stepTimer?: TimerHandle;
+  /** Tasks a colleague handed over, and whether the agent has been busy since. */
+  handedOver?: { taskIds: string[]; busySince: boolean };
 }
 
 const seconds = (random: RandomSource, low: number, high: number) => between(random, low, high) * 1000;
@@ -290,7 +293,30 @@ export class AgentLives {
     core.tasks.set(task.id, task);
     core.emit("task.created", { task });
     core.emit("agent.handoff", { fromId: agentId, toId: colleague.id, summary: title });
+    const taken = this.lifeFor(colleague.id);
+    taken.handedOver = { taskIds: [...(taken.handedOver?.taskIds ?? []), task.id], busySince: false };
     return true;
+  }
+
+  // A handed-over task is the colleague's next piece of work: once it has been
+  // busy and comes back to idle, the work is done, as the agent's own turn is.
+  private followHandedOver(agentId: string, life: AgentLife): void {
+    const held = life.handedOver;
+    if (!held) return;
+    if (life.state === "working" || life.state === "thinking") {
+      held.busySince = true;
+      return;
+    }
+    if (life.state !== "idle" || !held.busySince) return;
+    life.handedOver = undefined;
+    for (const taskId of held.taskIds) {
+      const before = this.core.tasks.get(taskId);
+      if (before?.status !== "doing" || before.agentId !== agentId) continue;
+      const task: Task = { ...before, status: "done", updatedAt: this.core.nowIso() };
+      this.core.tasks.set(task.id, task);
+      this.core.emit("task.updated", { task });
+      bookInvoiceChange(this.core, before, task);
+    }
   }
 
   private setAgentState(agentId: string, state: LifeState, detail?: string): void {
@@ -300,6 +326,7 @@ export class AgentLives {
     life.state = state;
     life.detail = detail;
     this.core.emit("agent.state", detail === undefined ? { agentId, state } : { agentId, state, detail });
+    this.followHandedOver(agentId, life);
   }
 
   private scheduleStep(agentId: string, delayMs?: number): void {
