@@ -86,6 +86,7 @@ describe("ten minutes of the perf world", () => {
         "agent.paused",
         "agent.resumed",
         "task.created",
+        "task.updated",
         "agent.handoff",
       ]),
     );
