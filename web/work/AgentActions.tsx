@@ -7,6 +7,10 @@ import { agentCondition } from "./agentFigures";
  * The two rows of actions on the agent. A retired agent keeps only what
  * cannot put it back to work: pausing or resuming it would seat it again at a
  * desk that may be taken by now, and retiring it again means nothing.
+ *
+ * The agent's state changes every few seconds while the user aims at a
+ * button, so what depends on it is disabled or relabelled in its place: no
+ * button comes or goes while the agent works, and none moves under the pointer.
  */
 export function AgentActions({ agent }: { agent: Agent }) {
   const hasRestorePoint = useAppStore((s) => Object.hasOwn(s.checkpoints, agent.id));
@@ -23,11 +27,12 @@ export function AgentActions({ agent }: { agent: Agent }) {
   return (
     <div className="agent-actions">
       <div className="agent-actions-row">
-        {busy && (
+        {!retired && (
           <button
             type="button"
             className="btn"
             title="Corta lo que está haciendo; no lo pausa"
+            disabled={!busy}
             onClick={() => backendCommands.interruptAgent(id)}
           >
             Detener
@@ -80,16 +85,15 @@ export function AgentActions({ agent }: { agent: Agent }) {
         <button type="button" className="btn" title="Su memoria entre sesiones" onClick={() => open("notebook")}>
           Cuaderno
         </button>
-        {hasRestorePoint && (
-          <button
-            type="button"
-            className="btn"
-            title="Vuelve su carpeta a como estaba antes de su último turno"
-            onClick={() => open("undo")}
-          >
-            Deshacer…
-          </button>
-        )}
+        <button
+          type="button"
+          className="btn"
+          title="Vuelve su carpeta a como estaba antes de su último turno"
+          disabled={!hasRestorePoint}
+          onClick={() => open("undo")}
+        >
+          Deshacer…
+        </button>
         {!retired && (
           <button
             type="button"

@@ -319,14 +319,21 @@ describe("the message form", () => {
 });
 
 describe("the actions", () => {
-  const rows = () => [...panel()!.querySelectorAll(".agent-actions-row")].map((row) => [...row.children].map((c) => c.textContent));
+  // Each control's label, marked when it is disabled.
+  const rows = () =>
+    [...panel()!.querySelectorAll(".agent-actions-row")].map((row) =>
+      [...row.children].map((c) => `${c.textContent}${(c as HTMLButtonElement).disabled ? " (off)" : ""}`),
+    );
+  const restOfRow = ["Editar", "Mover de piso", "Retirar"];
 
+  // The same controls in the same places whatever the agent's state: only
+  // a retired agent, who no longer works, has fewer.
   it.each([
-    ["active and idle", { status: "active", state: "idle" }, ["Pausar", "Editar", "Mover de piso", "Retirar"]],
-    ["active in error", { status: "active", state: "error" }, ["Pausar", "Editar", "Mover de piso", "Retirar"]],
-    ["active and thinking", { status: "active", state: "thinking" }, ["Detener", "Pausar", "Editar", "Mover de piso", "Retirar"]],
-    ["active and waiting", { status: "active", state: "waiting-approval" }, ["Detener", "Pausar", "Editar", "Mover de piso", "Retirar"]],
-    ["paused", { status: "paused", state: "paused" }, ["Reanudar", "Editar", "Mover de piso", "Retirar"]],
+    ["active and idle", { status: "active", state: "idle" }, ["Detener (off)", "Pausar", ...restOfRow]],
+    ["active in error", { status: "active", state: "error" }, ["Detener (off)", "Pausar", ...restOfRow]],
+    ["active and thinking", { status: "active", state: "thinking" }, ["Detener", "Pausar", ...restOfRow]],
+    ["active and waiting", { status: "active", state: "waiting-approval" }, ["Detener", "Pausar", ...restOfRow]],
+    ["paused", { status: "paused", state: "paused" }, ["Detener (off)", "Reanudar", ...restOfRow]],
     ["retired", { status: "retired", state: "working" }, ["Editar"]],
   ] as const)("%s: the first row is %j", (_, fields, first) => {
     setAgent(fields);
@@ -335,8 +342,8 @@ describe("the actions", () => {
     expect(firstRow).toEqual(first);
     expect(secondRow).toEqual(
       fields.status === "retired"
-        ? ["Tareas", "Historial", "Cuaderno"]
-        : ["Urgente", "Tareas", "Historial", "Cuaderno", "A la plantilla"],
+        ? ["Tareas", "Historial", "Cuaderno", "Deshacer… (off)"]
+        : ["Urgente", "Tareas", "Historial", "Cuaderno", "Deshacer… (off)", "A la plantilla"],
     );
     // A retired agent's stale state ("working") must not read as if it still worked.
     if (fields.status === "retired") {
@@ -365,7 +372,7 @@ describe("the actions", () => {
 
   it("opens the agent's dialogs, and Deshacer… only with a restore point", () => {
     view = mount(<AgentPanel />);
-    expect(button("Deshacer…")).toBeNull();
+    expect(button("Deshacer…")?.disabled).toBe(true);
     apply({ type: "agent.checkpoint", agentId: "a1", at: ts });
     for (const [label, kind] of [
       ["Editar", "editAgent"],

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendEvent } from "../events";
+import type { Task } from "../records";
 import { chooseActivity } from "./life";
 import { seededRandom } from "./random";
 import { activityWeights, toolLines, type Activity } from "./scripts";
@@ -268,7 +269,7 @@ describe("work and tools", () => {
     h.sim.start();
     vi.advanceTimersByTime(3 * 60 * 60_000);
     const end = Date.now();
-    const status = new Map<string, { status: string; agentId?: string; createdAt: string }>();
+    const status = new Map<string, Task>();
     for (const e of h.all) {
       if (e.type === "task.created" || e.type === "task.updated") status.set(e.task.id, e.task);
     }
