@@ -1,5 +1,6 @@
 #include "shell/backend_hooks.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "shell/backend_process.h"
@@ -11,6 +12,17 @@ namespace {
 std::optional<std::filesystem::path> unless_empty(std::filesystem::path folder) {
   if (folder.empty()) return std::nullopt;
   return folder;
+}
+
+// The supervisor's records go to standard error, one line each.
+void log_to_standard_error(const LogRecord& record) {
+  std::fprintf(stderr, "niral: %s\n", record.message.c_str());
+  std::fflush(stderr);
+}
+
+void hold(BackendProcess& state, RecordedBackend launched) {
+  if (launched.note_unwritten) state.set_notice(kUnwrittenNoteNotice);
+  state.adopt(std::move(launched.child));
 }
 
 }  // namespace
@@ -30,8 +42,10 @@ BackendSearch backend_search(const platform::App& app) {
 
 platform::Result<void> start_backend(platform::App& app) {
   const std::filesystem::path record = app.app_data_dir() / kBackendRecordName;
-  auto child = launch_recorded_backend(backend_search(app), current_environment(), record);
-  app.manage(std::make_shared<BackendProcess>(std::move(child), record));
+  auto state = std::make_shared<BackendProcess>(std::nullopt, record);
+  hold(*state, launch_recorded_backend(backend_search(app), current_environment(), record,
+                                       log_to_standard_error));
+  app.manage(std::move(state));
   return {};
 }
 
@@ -43,7 +57,8 @@ void restart_backend(platform::App& app) {
   const auto state = app.try_state<BackendProcess>();
   if (!state) return;
   const std::filesystem::path record = app.app_data_dir() / kBackendRecordName;
-  state->adopt(launch_recorded_backend(backend_search(app), current_environment(), record));
+  hold(*state, launch_recorded_backend(backend_search(app), current_environment(), record,
+                                       log_to_standard_error));
 }
 
 void stop_backend_on_exit(platform::App& app, platform::RunEvent event) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "shell/backend_probe.h"
 #include "shell/backend_record.h"
@@ -42,6 +43,16 @@ void BackendProcess::adopt(std::optional<BackendChild> child) {
   if (child_ || !child) return;
   child_ = std::move(child);
   started_ = true;
+}
+
+void BackendProcess::set_notice(std::string notice) {
+  std::lock_guard lock(mutex_);
+  notice_ = std::move(notice);
+}
+
+std::string BackendProcess::take_notice() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(notice_, {});
 }
 
 std::optional<BackendChild> launch_backend(const BackendSearch& search,
@@ -94,7 +105,7 @@ std::string new_backend_marker() {
                           static_cast<unsigned long long>(::time(nullptr)) << 20;
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= (fallback >> (8 * (i % 8))) & 0xff;
   }
-  std::string marker = "NIRAL_BACKEND_SESSION=";
+  std::string marker = std::string(kBackendMarkerName) + "=";
   for (const unsigned char byte : bytes) {
     std::array<char, 3> hex{};
     std::snprintf(hex.data(), hex.size(), "%02x", byte);
@@ -103,19 +114,25 @@ std::string new_backend_marker() {
   return marker;
 }
 
-std::optional<BackendChild> launch_recorded_backend(const BackendSearch& search,
-                                                    const std::vector<std::string>& environment,
-                                                    const std::filesystem::path& record,
-                                                    const LogSink& log) {
-  end_orphaned_backend(record);
-  auto child = launch_backend(search, environment, log);
-  if (!child) return child;
+RecordedBackend launch_recorded_backend(const BackendSearch& search,
+                                        const std::vector<std::string>& environment,
+                                        const std::filesystem::path& record, const LogSink& log) {
+  end_orphaned_backend(record, log);
+  RecordedBackend launched{.child = launch_backend(search, environment, log)};
+  if (!launched.child) return launched;
   const auto shell = identify_process(::getpid());
-  const auto leader = identify_process(child->pid());
-  if (shell && leader) {
-    write_backend_record(record, BackendRecord{*shell, *leader, child->marker()});
+  const auto leader = identify_process(launched.child->pid());
+  // A leader that is gone already needs no note: nothing of it is left to end.
+  if (!shell || !leader) return launched;
+  if (auto written =
+          write_backend_record(record, BackendRecord{*shell, *leader, launched.child->marker()});
+      !written) {
+    log(LogRecord{LogLevel::kError, kLogTarget,
+                  "no se pudo escribir la nota del backend " + record.string() + ": " +
+                      written.error().message});
+    launched.note_unwritten = true;
   }
-  return child;
+  return launched;
 }
 
 }  // namespace niral::shell

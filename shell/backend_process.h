@@ -42,11 +42,17 @@ class BackendProcess {
   // Holds a newly started child after a stop (one held already stays).
   void adopt(std::optional<BackendChild> child);
 
+  // A notice for the user about the backend (empty: none). The page is given
+  // it once, by the first take_notice().
+  void set_notice(std::string notice);
+  std::string take_notice();
+
  private:
   mutable std::mutex mutex_;
   std::optional<BackendChild> child_;
   std::filesystem::path record_;
   bool started_ = child_.has_value();
+  std::string notice_;
 };
 
 // Probes the backend port, finds the backend and starts it. `environment` is
@@ -63,11 +69,23 @@ std::vector<std::string> current_environment();
 // "NIRAL_BACKEND_SESSION=" followed by 32 random hex digits.
 std::string new_backend_marker();
 
+// What the page is told when the note about a started backend could not be
+// written: after a crash that backend would not be found again.
+inline constexpr const char* kUnwrittenNoteNotice =
+    "No se pudo guardar la nota del backend en la carpeta de datos (¿sin espacio o de solo "
+    "lectura?): si NIRAL se cierra de golpe, el backend podría quedar en marcha.";
+
+struct RecordedBackend {
+  std::optional<BackendChild> child;
+  bool note_unwritten = false;  // a child was started but its note could not be written
+};
+
 // Ends what an earlier shell left of its backend (the note at `record`), then
 // starts the backend like launch_backend and writes the note for the new one.
-std::optional<BackendChild> launch_recorded_backend(const BackendSearch& search,
-                                                    const std::vector<std::string>& environment,
-                                                    const std::filesystem::path& record,
-                                                    const LogSink& log = discard_log());
+// A note that cannot be written is logged; the child is kept all the same.
+RecordedBackend launch_recorded_backend(const BackendSearch& search,
+                                        const std::vector<std::string>& environment,
+                                        const std::filesystem::path& record,
+                                        const LogSink& log = discard_log());
 
 }  // namespace niral::shell

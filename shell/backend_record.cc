@@ -1,19 +1,28 @@
 #include "shell/backend_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "shell/backend_launch.h"
 #include "shell/process_group.h"
+#include "shell/unique_fd.h"
 
 namespace niral::shell {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+constexpr std::size_t kMarkerDigits = 32;
+
+std::string system_error_text(int error) { return std::generic_category().message(error); }
 
 json identity_json(const ProcessIdentity& identity) {
   return {{"pid", identity.pid}, {"start", identity.start_time}};
@@ -24,13 +33,67 @@ std::optional<ProcessIdentity> identity_from(const json& value) {
   const auto pid = value.find("pid");
   const auto start = value.find("start");
   if (pid == value.end() || start == value.end() || !pid->is_number_integer() ||
-      !start->is_number_unsigned() || pid->get<long long>() <= 1) {
+      !start->is_number_unsigned()) {
     return std::nullopt;
   }
-  return ProcessIdentity{static_cast<pid_t>(pid->get<long long>()), start->get<uint64_t>()};
+  // An unsigned number above the signed range reads as negative here.
+  const long long id = pid->is_number_unsigned() && pid->get<unsigned long long>() >
+                                                        static_cast<unsigned long long>(LLONG_MAX)
+                           ? -1
+                           : pid->get<long long>();
+  if (id <= 1 || id > kHighestProcessId) return std::nullopt;
+  return ProcessIdentity{static_cast<pid_t>(id), start->get<uint64_t>()};
+}
+
+// The note's text; nothing when there is no note; an error for anything the
+// shell would not have written there (a link, a folder, a pipe, a big file).
+platform::Result<std::optional<std::string>> read_note(const fs::path& path) {
+  // Non-blocking: opening a FIFO for reading must not wait for a writer.
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    if (errno == ELOOP) return platform::make_error("es un enlace simbólico");
+    return platform::make_error(system_error_text(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return platform::make_error(system_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return platform::make_error("no es un archivo normal");
+  if (static_cast<std::size_t>(info.st_size) > kBackendRecordLimit) {
+    return platform::make_error("mide más de " + std::to_string(kBackendRecordLimit) + " bytes");
+  }
+  std::string text(kBackendRecordLimit + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t got = ::read(file.get(), text.data() + filled, text.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return platform::make_error(system_error_text(errno));
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > kBackendRecordLimit) {
+    return platform::make_error("mide más de " + std::to_string(kBackendRecordLimit) + " bytes");
+  }
+  text.resize(filled);
+  return std::optional<std::string>(std::move(text));
+}
+
+// Why a parsed note must not be acted on, or nothing when it may.
+std::optional<std::string> refusal_of(const BackendRecord& record) {
+  const pid_t group = record.group_leader.pid;
+  if (group == ::getpgrp() || group == ::getpid()) return "nombra el grupo de este programa";
+  return std::nullopt;
 }
 
 }  // namespace
+
+bool is_backend_marker(std::string_view entry) {
+  const std::string prefix = std::string(kBackendMarkerName) + "=";
+  if (!entry.starts_with(prefix)) return false;
+  const std::string_view value = entry.substr(prefix.size());
+  return value.size() == kMarkerDigits && std::all_of(value.begin(), value.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
 
 std::string backend_record_text(const BackendRecord& record) {
   return json{{"shell", identity_json(record.shell)},
@@ -46,7 +109,7 @@ std::optional<BackendRecord> parse_backend_record(std::string_view text) {
   const auto group = identity_from(value.value("group", json()));
   const auto marker = value.find("marker");
   if (!shell || !group || marker == value.end() || !marker->is_string() ||
-      marker->get<std::string>().find('=') == std::string::npos) {
+      !is_backend_marker(marker->get<std::string>())) {
     return std::nullopt;
   }
   return BackendRecord{*shell, *group, marker->get<std::string>()};
@@ -58,33 +121,50 @@ std::optional<ProcessIdentity> identify_process(pid_t pid) {
   return ProcessIdentity{pid, *start};
 }
 
-bool write_backend_record(const fs::path& path, const BackendRecord& record) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
+platform::Result<void> write_backend_record(const fs::path& path, const BackendRecord& record) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
   const fs::path partial = path.string() + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << backend_record_text(record);
-    if (!out.flush()) return false;
+  const std::string text = backend_record_text(record);
+  const auto fail = [&](int error) {
+    ::unlink(partial.c_str());
+    return platform::make_error(system_error_text(error));
+  };
+  UniqueFd file(
+      ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid()) return platform::make_error(system_error_text(errno));
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t put = ::write(file.get(), text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return fail(put < 0 ? errno : ENOSPC);
+    written += static_cast<std::size_t>(put);
   }
-  fs::rename(partial, path, error);
-  return !error;
+  if (::fsync(file.get()) != 0) return fail(errno);
+  if (::close(file.release()) != 0) return fail(errno);
+  if (::rename(partial.c_str(), path.c_str()) != 0) return fail(errno);
+  return {};
 }
 
-bool end_orphaned_backend(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
-  std::error_code ignored;
-  const auto record = parse_backend_record(text);
-  if (!record) {
-    fs::remove(path, ignored);
+bool end_orphaned_backend(const fs::path& path, const LogSink& log) {
+  const auto ignore = [&](const std::string& why) {
+    log(LogRecord{LogLevel::kWarning, kLogTarget,
+                  "no uso la nota del backend " + path.string() + ": " + why});
+    // A folder of that name stays; the note is written beside it no more.
+    ::unlink(path.c_str());
     return false;
-  }
+  };
+  const auto text = read_note(path);
+  if (!text) return ignore(text.error().message);
+  if (!*text) return false;
+  const auto record = parse_backend_record(**text);
+  if (!record) return ignore("no es una nota válida");
+  if (const auto refusal = refusal_of(*record)) return ignore(*refusal);
   if (identify_process(record->shell.pid) == record->shell) return false;
 
-  ProcessSet set{.group = record->group_leader.pid, .marker = record->marker};
+  ProcessSet set{.group = record->group_leader.pid,
+                 .marker = record->marker,
+                 .started_since = record->group_leader.start_time};
   // The group id is ours while its leader is the recorded process or gone:
   // a group id cannot be handed out again while any member lives. A leader
   // with another start time means the id now names someone else's group.
@@ -92,6 +172,7 @@ bool end_orphaned_backend(const fs::path& path) {
     set.group = 0;
   }
   const SetEnding ending = end_process_set(set, kBackendStopGrace, kBackendKillLimit);
+  std::error_code ignored;
   fs::remove(path, ignored);
   return ending != SetEnding::kAlreadyGone;
 }

@@ -6,15 +6,25 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+#include "shell/log_record.h"
+
 namespace niral::shell {
 
 inline constexpr const char* kBackendRecordName = "backend-group.json";
+// A note is a few hundred bytes; anything larger was not written by the shell.
+inline constexpr std::size_t kBackendRecordLimit = 4096;
+// The highest process id the kernel can hand out (its PID_MAX_LIMIT).
+inline constexpr long long kHighestProcessId = 4 * 1024 * 1024;
+// The name of the marker entry; its value is 32 random lower-case hex digits.
+inline constexpr std::string_view kBackendMarkerName = "NIRAL_BACKEND_SESSION";
 // How long the backend may take to finish its last writes after SIGTERM.
 inline constexpr std::chrono::milliseconds kBackendStopGrace{3000};
 // How long SIGKILL may take to end what is left.
@@ -33,20 +43,29 @@ struct BackendRecord {
   bool operator==(const BackendRecord&) const = default;
 };
 
+// True for a marker of the exact form the shell gives its backends.
+bool is_backend_marker(std::string_view entry);
+
 std::string backend_record_text(const BackendRecord& record);
-// Nothing for a note that is not one (truncated, edited, of another format).
+// Nothing for a note that is not one (truncated, edited, of another format):
+// both ids must be real process ids above 1, the marker of the shell's form.
 std::optional<BackendRecord> parse_backend_record(std::string_view text);
 
 // The identity of a live process, or nothing.
 std::optional<ProcessIdentity> identify_process(pid_t pid);
 
-// Writes the note atomically (a whole note or none); false on failure.
-bool write_backend_record(const std::filesystem::path& path, const BackendRecord& record);
+// Writes the note atomically (a whole note or none). On failure (a read-only
+// or full data folder) no partial file is left and the error says why.
+platform::Result<void> write_backend_record(const std::filesystem::path& path,
+                                            const BackendRecord& record);
 
 // Reads the note at `path`; when the shell it names is gone, ends what is
 // left of that backend (SIGTERM, then SIGKILL after the grace) and removes
-// the note. A note of a live shell is left alone. True when processes of an
-// earlier backend were found and ended.
-bool end_orphaned_backend(const std::filesystem::path& path);
+// the note. A note of a live shell is left alone. The note is outside input:
+// one that is not a small regular file holding a valid note, or that names
+// this process's own group, is ignored (and removed) with one record in
+// `log`, and only processes that started after the recorded leader are ever
+// signalled. True when processes of an earlier backend were found and ended.
+bool end_orphaned_backend(const std::filesystem::path& path, const LogSink& log = discard_log());
 
 }  // namespace niral::shell

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,21 +24,52 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(BackendRecord, RoundTripsAndRefusesNotesThatAreNotOne) {
-  const BackendRecord record{{4242, 1001}, {4300, 1002}, "NIRAL_BACKEND_SESSION=ab12"};
-  EXPECT_EQ(parse_backend_record(backend_record_text(record)), record);
+// A marker of the form the shell writes, different for each test process.
+std::string test_marker() {
+  char digits[33];
+  std::snprintf(digits, sizeof digits, "%032x", static_cast<unsigned>(::getpid()));
+  return std::string("NIRAL_BACKEND_SESSION=") + digits;
+}
 
-  const char* broken[] = {
+// A note's text with the given group id and marker (JSON as it stands).
+std::string note_text(const std::string& group, const std::string& marker) {
+  return R"({"shell":{"pid":4242,"start":1},"group":{"pid":)" + group +
+         R"(,"start":2},"marker":")" + marker + "\"}";
+}
+
+TEST(BackendRecord, RoundTripsAndRefusesNotesThatAreNotOne) {
+  const std::string marker = "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef";
+  const BackendRecord record{{4242, 1001}, {4300, 1002}, marker};
+  EXPECT_EQ(parse_backend_record(backend_record_text(record)), record);
+  EXPECT_EQ(parse_backend_record(note_text("4194304", marker))->group_leader.pid, 4194304);
+
+  const std::string broken[] = {
       "",
       "{\"shell\":{\"pid\":4242,\"start\":1",  // cut short by a crash
       "[]",
       R"({"shell":{"pid":4242,"start":1},"group":{"pid":4300,"start":2}})",
-      R"({"shell":{"pid":4242,"start":1},"group":{"pid":4300,"start":2},"marker":"sin-igual"})",
-      R"({"shell":{"pid":4242,"start":1},"group":{"pid":1,"start":2},"marker":"A=b"})",
-      R"({"shell":{"pid":4242,"start":-1},"group":{"pid":4300,"start":2},"marker":"A=b"})",
-      R"({"shell":{"pid":"4242","start":1},"group":{"pid":4300,"start":2},"marker":"A=b"})",
+      R"({"shell":{"pid":4242,"start":-1},"group":{"pid":4300,"start":2},"marker":")" + marker +
+          "\"}",
+      R"({"shell":{"pid":"4242","start":1},"group":{"pid":4300,"start":2},"marker":")" + marker +
+          "\"}",
+      // Group ids no process can have: kill() would reach every process, or
+      // the caller's own group, or wrap around to one of those.
+      note_text("4294967297", marker),
+      note_text("18446744073709551615", marker),
+      note_text("4194305", marker),
+      note_text("1", marker),
+      note_text("0", marker),
+      note_text("-1", marker),
+      note_text("4300.5", marker),
+      // Markers of any other form could name processes that are not the backend's.
+      note_text("4300", "sin-igual"),
+      note_text("4300", "HOME=/root"),
+      note_text("4300", "NIRAL_BACKEND_SESSION="),
+      note_text("4300", "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcde"),
+      note_text("4300", "NIRAL_BACKEND_SESSION=0123456789ABCDEF0123456789ABCDEF"),
+      note_text("4300", "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef0"),
   };
-  for (const char* text : broken) EXPECT_EQ(parse_backend_record(text), std::nullopt) << text;
+  for (const auto& text : broken) EXPECT_EQ(parse_backend_record(text), std::nullopt) << text;
 }
 
 TEST(ProcessStartTime, IsTheTwentySecondFieldAndNamesThisProcess) {
@@ -94,7 +129,7 @@ class EndingBackendProcesses : public ::testing::Test {
     char pattern[] = "/tmp/niral-record-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
-    marker_ = "NIRAL_BACKEND_SESSION=prueba" + std::to_string(::getpid());
+    marker_ = test_marker();
   }
   void TearDown() override {
     for (const pid_t pid : started_) {
@@ -163,7 +198,7 @@ TEST_F(EndingBackendProcesses, ANoteOfADeadShellEndsWhatItsBackendLeftAndGoesAwa
   ASSERT_TRUE(wait_started(ProcessSet{leader, marker_}, 4));
   const auto leader_identity = identify_process(leader);
   ASSERT_TRUE(leader_identity);
-  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), *leader_identity, marker_}));
+  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), *leader_identity, marker_}).ok());
 
   EXPECT_TRUE(end_orphaned_backend(note()));
   reap_all();
@@ -177,7 +212,8 @@ TEST_F(EndingBackendProcesses, ANoteOfALiveShellIsLeftAlone) {
   const pid_t leader = start(in_own_group(marker_));
   ASSERT_TRUE(wait_started(group_only(leader), 2));
   ASSERT_TRUE(write_backend_record(
-      note(), {*identify_process(::getpid()), *identify_process(leader), marker_}));
+                  note(), {*identify_process(::getpid()), *identify_process(leader), marker_})
+                  .ok());
 
   EXPECT_FALSE(end_orphaned_backend(note()));
   EXPECT_EQ(live_members(group_only(leader)).size(), 2u);
@@ -192,7 +228,7 @@ TEST_F(EndingBackendProcesses, AGroupIdNowLedBySomeoneElseIsNotSignalled) {
   ASSERT_TRUE(wait_started(group_only(stranger), 2));
   ASSERT_TRUE(wait_started(group_only(marked), 2));
   const ProcessIdentity old_leader{stranger, identify_process(stranger)->start_time - 1};
-  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), old_leader, marker_}));
+  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), old_leader, marker_}).ok());
 
   EXPECT_TRUE(end_orphaned_backend(note()));
   reap_all();
@@ -204,6 +240,78 @@ TEST_F(EndingBackendProcesses, AGroupIdNowLedBySomeoneElseIsNotSignalled) {
   EXPECT_FALSE(end_orphaned_backend(note()));
   EXPECT_FALSE(fs::exists(note()));
   EXPECT_EQ(live_members(group_only(stranger)).size(), 2u);
+}
+
+TEST_F(EndingBackendProcesses, ANoteTheShellCouldNotHaveWrittenIsIgnoredWithOneLogLine) {
+  // A bystander in a group of its own: nothing a note says may reach it, nor
+  // this test process and its group.
+  const pid_t bystander = start(in_own_group());
+  ASSERT_TRUE(wait_started(group_only(bystander), 2));
+  const std::string dead_shell = std::to_string(gone_shell().pid);
+  const auto crafted = [&](const std::string& group, const std::string& marker) {
+    return R"({"shell":{"pid":)" + dead_shell + R"(,"start":1},"group":{"pid":)" + group +
+           R"(,"start":1},"marker":")" + marker + "\"}";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const auto text = [](std::string content) {
+    return [content](const fs::path& path) { std::ofstream(path) << content; };
+  };
+  const Case cases[] = {
+      {"group 4294967297", text(crafted("4294967297", marker_))},
+      {"group -1", text(crafted("-1", marker_))},
+      {"group 0", text(crafted("0", marker_))},
+      {"group 1", text(crafted("1", marker_))},
+      {"our own group", text(crafted(std::to_string(::getpgrp()), marker_))},
+      {"another's group, another marker", text(crafted(std::to_string(bystander), "HOME=/"))},
+      {"a huge file", text(std::string(1 << 20, '['))},
+      {"a folder", [](const fs::path& path) { fs::create_directories(path / "dentro"); }},
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link",
+       [&](const fs::path& path) {
+         std::ofstream(root_ / "otra") << crafted(std::to_string(bystander), marker_);
+         fs::create_symlink(root_ / "otra", path);
+       }},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = root_ / c.name / kBackendRecordName;
+    fs::create_directories(path.parent_path());
+    c.make(path);
+    std::vector<LogRecord> log;
+    EXPECT_FALSE(end_orphaned_backend(path, [&](const LogRecord& r) { log.push_back(r); }))
+        << c.name;
+    ASSERT_EQ(log.size(), 1u) << c.name;
+    EXPECT_NE(log.front().message.find(path.string()), std::string::npos) << log.front().message;
+    EXPECT_EQ(live_members(group_only(bystander)).size(), 2u) << c.name;
+    if (!fs::is_directory(path)) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << c.name << ": the note stays";
+    }
+  }
+}
+
+TEST_F(EndingBackendProcesses, ANoteThatCannotBeWrittenLeavesNoPartialFile) {
+  const BackendRecord record{*identify_process(::getpid()), *identify_process(::getpid()), marker_};
+  // A full disk, as the file size limit makes it for one child process.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    ::_exit(write_backend_record(note(), record).ok() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
+  EXPECT_FALSE(fs::exists(note()));
+  EXPECT_FALSE(fs::exists(root_ / "backend-group.json.partial")) << "a 0-byte partial stays";
+
+  // A note that cannot even be opened says why.
+  fs::create_directories(root_ / "backend-group.json.partial");
+  const auto refused = write_backend_record(note(), record);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_FALSE(refused.error().message.empty());
 }
 
 }  // namespace

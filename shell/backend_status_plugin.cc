@@ -12,8 +12,14 @@ std::vector<platform::Command> BackendStatusPlugin::commands() {
              // The setup hook registers the state before any page call is
              // handled; without it, no backend was started.
              BackendProcess::Status status;
-             if (const auto state = call.app.try_state<BackendProcess>()) status = state->status();
-             return nlohmann::json{{"started", status.started}, {"running", status.running}};
+             std::string notice;
+             if (const auto state = call.app.try_state<BackendProcess>()) {
+               status = state->status();
+               notice = state->take_notice();
+             }
+             nlohmann::json answer{{"started", status.started}, {"running", status.running}};
+             if (!notice.empty()) answer["notice"] = notice;
+             return answer;
            }}};
 }
 

@@ -1,5 +1,7 @@
 #include "shell/process_group.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <csignal>
 #include <filesystem>
@@ -98,18 +100,26 @@ std::optional<uint64_t> process_start_time(pid_t pid) {
 
 std::vector<pid_t> live_members(const ProcessSet& set) {
   std::vector<pid_t> members;
+  const pid_t self = ::getpid();
+  const pid_t own_group = ::getpgrp();
   std::error_code error;
   for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     if (!is_process_folder_name(name)) continue;
-    const auto stat = parse_process_stat(read_whole(entry->path() / "stat"));
+    const std::string stat_text = read_whole(entry->path() / "stat");
+    const auto stat = parse_process_stat(stat_text);
     // A process that vanished while the folder was read has exited.
     if (!stat || !is_live(*stat)) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == self || stat->group == own_group) continue;
+    if (set.started_since > 0 && parse_start_time(stat_text).value_or(0) < set.started_since) {
+      continue;
+    }
     const bool in_group = set.group > 0 && stat->group == set.group;
     if (in_group || (!set.marker.empty() &&
                      environment_holds(read_whole(entry->path() / "environ"), set.marker))) {
-      members.push_back(static_cast<pid_t>(std::stol(name)));
+      members.push_back(pid);
     }
   }
   return members;
@@ -117,8 +127,9 @@ std::vector<pid_t> live_members(const ProcessSet& set) {
 
 namespace {
 
-void signal_set(const ProcessSet& set, const std::vector<pid_t>& members, int signal) {
-  if (set.group > 0) ::kill(-set.group, signal);
+// Each member once: signalling the group as well would reach its members
+// twice, and a group id is only ever trusted through members found alive.
+void signal_members(const std::vector<pid_t>& members, int signal) {
   for (const pid_t pid : members) ::kill(pid, signal);
 }
 
@@ -143,10 +154,10 @@ SetEnding end_process_set(const ProcessSet& set, std::chrono::milliseconds grace
     if (between_polls) between_polls();
     return SetEnding::kAlreadyGone;
   }
-  signal_set(set, members, SIGTERM);
+  signal_members(members, SIGTERM);
   if (wait_for_set_gone(set, grace, between_polls)) return SetEnding::kOnRequest;
   // Whatever is left, including members that appeared during the grace.
-  signal_set(set, live_members(set), SIGKILL);
+  signal_members(live_members(set), SIGKILL);
   return wait_for_set_gone(set, kill_limit, between_polls) ? SetEnding::kKilled : SetEnding::kStuck;
 }
 

@@ -45,9 +45,13 @@ bool wait_for_process_group_gone(pid_t group, std::chrono::milliseconds limit);
 struct ProcessSet {
   pid_t group = 0;  // 0: no group (only the marked processes)
   std::string marker;
+  // Start time (clock ticks after boot) of the backend's leader: a process
+  // that started before it cannot descend from it and is never a member.
+  uint64_t started_since = 0;
 };
 
-// Live members of the set, zombies excluded.
+// Live members of the set, zombies excluded. This process and the members of
+// its own group never count, whatever a set names.
 std::vector<pid_t> live_members(const ProcessSet& set);
 
 enum class SetEnding {
@@ -57,9 +61,9 @@ enum class SetEnding {
   kStuck,        // something outlived SIGKILL too (stuck in the kernel)
 };
 
-// Asks the whole set to end (SIGTERM), waits up to `grace`, then kills what is
-// left and waits up to `kill_limit`. `between_polls` runs while waiting (the
-// parent of a member reaps it there).
+// Asks the whole set to end (SIGTERM, once to each member), waits up to
+// `grace`, then kills what is left and waits up to `kill_limit`. `between_polls` runs while waiting
+// (the parent of a member reaps it there).
 SetEnding end_process_set(const ProcessSet& set, std::chrono::milliseconds grace,
                           std::chrono::milliseconds kill_limit,
                           const std::function<void()>& between_polls = {});

@@ -84,7 +84,7 @@ export function connectBackend(
   const stopFallback = scheduleSimulatorFallback(() => {
     fallbackDue = true;
     if (!attemptUnderWay) switchToSimulator();
-  }, shellProbe);
+  }, shellProbe, handlers.onError);
 
   return {
     close() {

@@ -95,4 +95,14 @@ describe("the simulator fallback", () => {
     expect(giveUp).not.toHaveBeenCalled();
     expect(shell.asked.length).toBe(asks);
   });
+
+  it("hands on the shell's notice about its backend, once", async () => {
+    const notice = "No se pudo guardar la nota del backend";
+    const shell = shellSaying({ ...running, notice }, { 1_000: running });
+    const told = vi.fn();
+    scheduleSimulatorFallback(vi.fn(), shell.probe, told);
+
+    await shell.advanceTo(5_000);
+    expect(told.mock.calls).toEqual([[notice]]);
+  });
 });

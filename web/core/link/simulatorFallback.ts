@@ -5,7 +5,8 @@
 // found), the page gives up after `simulatorFallbackMs`. When the shell did
 // start one, that backend may take several seconds to listen on a cold start:
 // the page waits for it as long as it runs, at most `shellBackendWaitMs`, and
-// falls back at once when it has exited.
+// falls back at once when it has exited. A notice the shell has about its
+// backend (its note could not be saved, say) is handed on to the user.
 
 import { desktopShell } from "../../bridge/shell";
 import { simulatorFallbackMs } from "./address";
@@ -14,6 +15,8 @@ import { simulatorFallbackMs } from "./address";
 export interface ShellBackendStatus {
   started: boolean;
   running: boolean;
+  /** Something the user should know about the backend; the shell gives it once. */
+  notice?: string;
 }
 
 /** Asks the shell; null when there is no shell to ask. */
@@ -25,7 +28,11 @@ export const shellBackendPollMs = 1_000;
 function isStatus(value: unknown): value is ShellBackendStatus {
   if (typeof value !== "object" || value === null) return false;
   const status = value as Record<string, unknown>;
-  return typeof status.started === "boolean" && typeof status.running === "boolean";
+  return (
+    typeof status.started === "boolean" &&
+    typeof status.running === "boolean" &&
+    (status.notice === undefined || typeof status.notice === "string")
+  );
 }
 
 /** The shell's answer about its backend, inside the shell; null in a browser. */
@@ -40,10 +47,15 @@ export function shellBackendProbe(): ShellBackendProbe | null {
 }
 
 /**
- * Calls `giveUp` once, when the page should stop waiting for a backend.
+ * Calls `giveUp` once, when the page should stop waiting for a backend, and
+ * `onNotice` with each notice the shell gives.
  * Returns a function that cancels everything (call it once the link has connected).
  */
-export function scheduleSimulatorFallback(giveUp: () => void, probe: ShellBackendProbe | null): () => void {
+export function scheduleSimulatorFallback(
+  giveUp: () => void,
+  probe: ShellBackendProbe | null,
+  onNotice: (text: string) => void = () => {},
+): () => void {
   let over = false;
   let quick: ReturnType<typeof setTimeout> | null = null;
   let deadline: ReturnType<typeof setTimeout> | null = null;
@@ -72,6 +84,7 @@ export function scheduleSimulatorFallback(giveUp: () => void, probe: ShellBacken
       console.warn("NIRAL: the shell did not say whether it started a backend", error);
       status = null;
     }
+    if (status?.notice) onNotice(status.notice);
     if (over) return;
     // No backend of the shell's own to wait for: the ordinary rule holds.
     if (status === null || !status.started) return;
