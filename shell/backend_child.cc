@@ -180,17 +180,26 @@ platform::Result<BackendChild> BackendChild::start(const BackendLaunch& launch,
     reap(pid);
     return platform::make_error(system_error_text(child_error));
   }
-  return BackendChild(pid, std::move(marker));
+  // The backend runs its own program now: its start time names it for good.
+  std::optional<BackendWatchdog> watchdog;
+  if (const auto started = process_start_time(pid)) {
+    watchdog = BackendWatchdog::start(
+        ProcessSet{.group = pid, .marker = marker, .started_since = *started});
+  }
+  return BackendChild(pid, std::move(marker), std::move(watchdog));
 }
 
 BackendChild::BackendChild(BackendChild&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), marker_(std::move(other.marker_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      marker_(std::move(other.marker_)),
+      watchdog_(std::exchange(other.watchdog_, std::nullopt)) {}
 
 BackendChild& BackendChild::operator=(BackendChild&& other) noexcept {
   if (this != &other) {
     terminate();
     pid_ = std::exchange(other.pid_, -1);
     marker_ = std::move(other.marker_);
+    watchdog_ = std::exchange(other.watchdog_, std::nullopt);
   }
   return *this;
 }
@@ -231,6 +240,7 @@ void BackendChild::terminate() {
     ::kill(pid, SIGKILL);
     reap(pid);
   }
+  watchdog_.reset();
 }
 
 }  // namespace niral::shell

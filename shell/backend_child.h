@@ -6,11 +6,13 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/result.h"
 #include "shell/backend_launch.h"
+#include "shell/backend_watchdog.h"
 
 namespace niral::shell {
 
@@ -21,7 +23,8 @@ class BackendChild {
   // reads the null device; standard output and error both go to a freshly
   // truncated "server.log" in `launch.data_dir`, or to the null device when
   // that file cannot be opened. The child inherits no other descriptor, and the
-  // kernel asks it to end (SIGTERM) if this process dies without stopping it.
+  // kernel asks it to end (SIGTERM) if this process dies without stopping it;
+  // a watchdog then ends the rest of its set (see backend_watchdog.h).
   // Spawn from a long-lived thread: that signal follows the spawning thread.
   // `marker` ("NAME=value") must be one of the entries of `environment`.
   static platform::Result<BackendChild> start(const BackendLaunch& launch,
@@ -48,9 +51,11 @@ class BackendChild {
   void terminate();
 
  private:
-  BackendChild(pid_t pid, std::string marker) : pid_(pid), marker_(std::move(marker)) {}
+  BackendChild(pid_t pid, std::string marker, std::optional<BackendWatchdog> watchdog)
+      : pid_(pid), marker_(std::move(marker)), watchdog_(std::move(watchdog)) {}
   pid_t pid_ = -1;
   std::string marker_;
+  std::optional<BackendWatchdog> watchdog_;
 };
 
 }  // namespace niral::shell

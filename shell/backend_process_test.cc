@@ -279,9 +279,12 @@ TEST_F(BackendProcessTest, StopEndsTheChildAndTheGrandchildItForkedAndReapsThem)
   state.stop();  // a second stop finds nothing to do
 }
 
-TEST_F(BackendProcessTest, KilledShellTakesTheBackendWithIt) {
+TEST_F(BackendProcessTest, KilledShellTakesTheBackendAndItsDescendantsWithIt) {
   const fs::path server = development_server();
   const BackendSearch search = development_search(server);
+  // Agent sessions: one in the backend's group, one in a session of its own.
+  environment_.push_back("FAKE_BACKEND_GRANDCHILD=1");
+  environment_.push_back("FAKE_BACKEND_SESSION_GRANDCHILD=1");
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   UniqueFd pid_read(pipe_ends[0]), pid_write(pipe_ends[1]);
@@ -302,7 +305,12 @@ TEST_F(BackendProcessTest, KilledShellTakesTheBackendWithIt) {
   ASSERT_GT(backend, 0) << "the stand-in shell started no backend";
   groups_.insert(backend);
   watchdog_.guard(backend);
-  wait_for_report(server / "data" / "server.log");
+  const auto report = wait_for_report(server / "data" / "server.log");
+  const pid_t grandchild = report.value("grandchild", 0);
+  const pid_t session_grandchild = report.value("sessionGrandchild", 0);
+  ASSERT_GT(grandchild, 0);
+  ASSERT_GT(session_grandchild, 0);
+  groups_.insert(session_grandchild);
 
   ASSERT_EQ(::kill(shell, SIGKILL), 0);
   ASSERT_TRUE(reap_with_limit(shell));
@@ -310,6 +318,10 @@ TEST_F(BackendProcessTest, KilledShellTakesTheBackendWithIt) {
   ASSERT_TRUE(status) << "the backend outlived the killed shell";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
       << "the backend is asked to end, so it can finish its writes";
+  // The descendants come to this test (a subreaper) as they end.
+  EXPECT_TRUE(reap_with_limit(grandchild)) << "a descendant in the group outlived the shell";
+  EXPECT_TRUE(reap_with_limit(session_grandchild))
+      << "a descendant in a session of its own outlived the shell";
 }
 
 TEST_F(BackendProcessTest, SomethingOnThePortMeansNoChildAndItSurvivesTheStop) {

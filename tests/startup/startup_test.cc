@@ -393,9 +393,13 @@ TEST_F(StartupTest, OrphanedBackendOfAKilledShellIsEndedByTheNextStartBeforeItPr
   EXPECT_TRUE(fs::exists(data_folder() / "backend-group.json"))
       << "the shell notes the backend it started in its data folder";
 
+  // The watchdog that would end the backend with the shell goes first: what
+  // it leaves is the next start's to end.
+  const auto watchdogs = children_named(first, "niral-vigia");
+  ASSERT_EQ(watchdogs.size(), 1u);
+  ASSERT_EQ(::kill(watchdogs.front(), SIGKILL), 0);
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   EXPECT_EQ(wait_for_exit(first, kExitLimit), 128 + SIGKILL);
-  // A killed shell cannot stop what its backend started.
   EXPECT_TRUE(process_alive(grandchild));
   EXPECT_TRUE(process_alive(session_grandchild));
 
@@ -423,6 +427,29 @@ TEST_F(StartupTest, OrphanedBackendOfAKilledShellIsEndedByTheNextStartBeforeItPr
   EXPECT_FALSE(process_alive((*new_backend)["sessionGrandchild"]));
   EXPECT_FALSE(fs::exists(data_folder() / "backend-group.json"))
       << "a stopped backend leaves no note";
+}
+
+TEST_F(StartupTest, OrphanedBackendOfAShellKilledWithSigkillEndsWithinSeconds) {
+  auto environment = fake_backend_environment();
+  environment.push_back("FAKE_BACKEND_SESSION_GRANDCHILD=1");
+  const pid_t shell = spawn({NIRAL_PROGRAM}, environment, "niral");
+  ASSERT_GT(shell, 0);
+  const auto backend = wait_for_backend_report();
+  ASSERT_TRUE(backend) << read_file(scratch_ / "niral.err");
+  const pid_t session_grandchild = (*backend)["sessionGrandchild"];
+  backends_.push_back(session_grandchild);
+  ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+
+  ASSERT_EQ(::kill(shell, SIGKILL), 0);
+  EXPECT_EQ(wait_for_exit(shell, kExitLimit), 128 + SIGKILL);
+  // The backend's grace, then its kill: a few seconds.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return !niral::shell::process_group_has_live_member((*backend)["pgid"]) &&
+               !process_alive(session_grandchild);
+      },
+      10s))
+      << "descendants of the backend outlived the killed shell";
 }
 
 TEST_F(StartupTest, GraceABackendThatIgnoresTheRequestToEndIsKilledAfterIt) {
