@@ -149,6 +149,21 @@ describe("the field and its keys", () => {
     run(() => appStore.setState({ agents: {} }));
     expect(selectedTitle()).toBe("Nuevo piso");
   });
+
+  it("brings the selection back to the last result of a list that shrinks, where rows arriving later leave it", () => {
+    openSearch();
+    type("a");
+    const fullLength = titles().length;
+    for (let i = 0; i < fullLength; i++) key("ArrowDown");
+    expect(selectedTitle()).toBe(titles()[fullLength - 1]);
+    run(() => appStore.setState({ agents: {}, floors: {} }));
+    const shrunk = titles().length;
+    expect(shrunk).toBeLessThan(fullLength);
+    expect(selectedTitle()).toBe(titles()[shrunk - 1]);
+    run(() => appStore.setState(building));
+    expect(titles()).toHaveLength(fullLength);
+    expect(selectedTitle()).toBe(titles()[shrunk - 1]);
+  });
 });
 
 describe("asking the backend for messages", () => {

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { useShallow } from "zustand/react/shallow";
 import { backendQueries } from "../core/link";
 import type { Message } from "../core/records";
+import { listedAgents } from "../core/listedAgents";
 import { appStore, useAppStore } from "../core/store";
 import { searchLimits, searchResults } from "./searchResults";
 import "./shortcuts.css";
@@ -34,25 +35,34 @@ function useBackendMessages(text: string): readonly Message[] {
   return answer;
 }
 
+const noMessages: readonly Message[] = [];
+
 /** One field that finds floors, agents, tasks, chat messages and a few actions. */
 export function SearchPalette() {
   const [text, setText] = useState("");
   const [selected, setSelected] = useState(0);
   const trimmed = text.trim();
   const answer = useBackendMessages(trimmed);
+  const searching = trimmed !== "";
+  // What the results are made of, and nothing more: agents changing state or
+  // chat arriving while the field is empty leave the list, and the palette, alone.
   const input = useAppStore(
     useShallow((s) => ({
       floors: s.floors,
-      agents: s.agents,
+      agents: listedAgents(s.agents),
       tasks: s.tasks,
-      messages: s.messages,
+      messages: searching ? s.messages : noMessages,
       selectedFloorId: s.selectedFloorId,
     })),
   );
   // Role labels come from the role table: a renamed role changes what matches.
   const roles = useAppStore((s) => s.roles);
   const results = useMemo(() => searchResults(text, input, answer, appStore.getState()), [text, input, answer, roles]);
-  const at = Math.min(selected, Math.max(0, results.length - 1));
+  // The selection is a position: a list that shrinks brings it back to its last
+  // result for good, so rows that arrive later do not move the highlight.
+  const lastIndex = Math.max(0, results.length - 1);
+  if (selected > lastIndex) setSelected(lastIndex);
+  const at = Math.min(selected, lastIndex);
   const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -62,7 +72,7 @@ export function SearchPalette() {
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "ArrowDown") {
       event.preventDefault();
-      setSelected(Math.min(at + 1, Math.max(0, results.length - 1)));
+      setSelected(Math.min(at + 1, lastIndex));
     } else if (event.key === "ArrowUp") {
       event.preventDefault();
       setSelected(Math.max(at - 1, 0));

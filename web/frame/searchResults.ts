@@ -1,6 +1,8 @@
 import { activeFloorsByLevel } from "../core/floors";
 import { formatTime } from "../core/format";
-import type { Agent, Floor, Message, Task } from "../core/records";
+import type { KeyedMap } from "../core/keyedMap";
+import type { ListedAgent } from "../core/listedAgents";
+import type { Floor, Message, Task } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import type { AppActions } from "../core/store";
 
@@ -67,7 +69,7 @@ export function messageExcerpt(text: string, foldedQuery: string): string {
 
 export interface SearchInput {
   floors: Readonly<Record<string, Floor>>;
-  agents: Readonly<Record<string, Agent>>;
+  agents: KeyedMap<ListedAgent>;
   tasks: Readonly<Record<string, Task>>;
   messages: readonly Message[];
   selectedFloorId: string | null;

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { backendCommands, type NewTask } from "../core/link";
-import type { Agent, EconomySettings, TaskSize } from "../core/records";
+import type { ListedAgent } from "../core/listedAgents";
+import type { EconomySettings, TaskSize } from "../core/records";
 import { newTaskSizeOptions } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
 
@@ -9,7 +10,7 @@ interface NewTaskFormProps {
   floorId: string | undefined;
   /** Shown after "Crear" when the task goes to the lowest floor without a floor being chosen. */
   floorName: string | undefined;
-  team: readonly Agent[];
+  team: readonly ListedAgent[];
   assignee: string;
   onAssignee(agentId: string): void;
   economy: EconomySettings | undefined;

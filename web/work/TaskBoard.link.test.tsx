@@ -1,5 +1,6 @@
 // The board against a backend: the exact arguments on the wire of the
 // socket.io test backend, and a task's whole life in the in-page simulator.
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import { TestBackend } from "../../tests/backend/testBackend";
@@ -86,6 +87,92 @@ describe("the board on the wire", () => {
     expect(Object.keys((backend.commands[0].args as object[])[0])).toEqual(["floorId", "title", "description"]);
     // The backend sent no event back: the board shows nothing new.
     expect(board().querySelectorAll(".task-card")).toHaveLength(1);
+  });
+});
+
+describe("the board and the palette over the test backend", () => {
+  async function linkTo(snapshot: Parameters<typeof TestBackend.start>[0]) {
+    backend = await TestBackend.start(snapshot);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+    const seen = recordHandlers((e) => appStore.getState().applyEvent(e));
+    link = connectBackend(seen.handlers, false, backend.url);
+    await until(() => seen.events.length === 1, "the snapshot", socketWaitMs);
+    return seen;
+  }
+  const searchFor = (text: string) => {
+    run(() => appStore.getState().openDialog({ kind: "search" }));
+    typeInto(document.querySelector('input[aria-label="Buscar"]'), text);
+  };
+  const resultTitled = (title: string) =>
+    [...document.querySelectorAll<HTMLElement>('[role="option"]')].find(
+      (option) => option.querySelector(".search-title")?.textContent === title,
+    )!;
+
+  it("a task of an archived floor found by search opens the board on all floors, and Crear never targets that floor", async () => {
+    await linkTo({
+      snapshot: {
+        floors: [makeFloor({ id: "f1", name: "Tienda online", level: 1 }), makeFloor({ id: "f0", name: "Viejo", level: 0, status: "archived" })],
+        agents: [],
+        messages: [],
+        approvals: [],
+        tasks: [makeTask({ id: "t1", floorId: "f0", title: "Migrar la base" }), makeTask({ id: "t2", floorId: "f1", title: "Portada" })],
+      },
+    });
+    view = mount(<DialogHost />);
+    searchFor("migrar");
+    press(resultTitled("Migrar la base"));
+    const floorList = q('select[aria-label="Piso"]') as HTMLSelectElement;
+    expect(floorList.selectedOptions[0]?.textContent).toBe("Todos los pisos");
+    expect(board().querySelectorAll(".task-card")).toHaveLength(2);
+    typeInto(q('input[aria-label="Título"]'), "Nueva");
+    expect(createButton().textContent).toBe("Crear en Tienda online");
+    press(createButton());
+    await until(() => backend!.commands.length === 1, "the command", socketWaitMs);
+    expect(backend!.commands).toEqual([{ name: "createTask", args: [{ floorId: "f1", title: "Nueva", description: "" }] }]);
+  });
+
+  it("neither the open board nor the open palette is drawn again for agent events that change nothing they show", async () => {
+    const agents = [makeAgent({ id: "a1", floorId: "f1", name: "Lucía" }), makeAgent({ id: "a2", floorId: "f1", name: "Tomás" })];
+    await linkTo({
+      snapshot: {
+        floors: [makeFloor({ id: "f1", name: "Tienda online", level: 1 })],
+        agents,
+        messages: [{ id: "m1", agentId: "a1", role: "agent", text: "la portada está lista", ts: "2026-12-13T10:00:00" }],
+        approvals: [],
+        tasks: Array.from({ length: 50 }, (_, i) => makeTask({ id: `t${i}`, floorId: "f1", agentId: "a1", title: `Tarea ${i}` })),
+      },
+    });
+    let commits = 0;
+    view = mount(
+      <Profiler id="dialogs" onRender={() => (commits += 1)}>
+        <DialogHost />
+      </Profiler>,
+    );
+    let batch = 0;
+    const agentEvents = async () => {
+      batch += 1;
+      for (const [i, agentId] of ["a1", "a2", "a1", "a2"].entries()) {
+        const ts = new Date().toISOString();
+        backend!.push({ type: "agent.state", ts, agentId, state: i % 2 ? "working" : "thinking", detail: `paso ${i}` });
+        // Totals, not increments: the last one marks the batch as applied.
+        backend!.push({ type: "agent.cost", ts, agentId, tokensIn: 10 * i, tokensOut: 5 * i, usd: batch + i / 10 });
+      }
+      await until(() => appStore.getState().agents.a2!.costUsd === batch + 0.3, "the agent events", socketWaitMs);
+    };
+
+    openBoard();
+    expect(board().querySelectorAll(".task-card")).toHaveLength(50);
+    commits = 0;
+    await agentEvents();
+    expect(commits).toBe(0);
+
+    run(() => appStore.getState().openDialog({ kind: "search" }));
+    typeInto(document.querySelector('input[aria-label="Buscar"]'), "portada");
+    commits = 0;
+    await agentEvents();
+    expect(commits).toBe(0);
+    backend!.push({ type: "agent.updated", ts: new Date().toISOString(), agent: { ...agents[0], name: "Lucía Portada" } });
+    await until(() => commits > 0, "the rename drawn", socketWaitMs);
   });
 });
 

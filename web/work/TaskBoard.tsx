@@ -1,21 +1,21 @@
 import { useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { activeFloorsByLevel } from "../core/floors";
+import { heldValue } from "../core/keyedMap";
+import { listedAgents } from "../core/listedAgents";
 import type { Task } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
 import { NewTaskForm } from "./NewTaskForm";
 import { AgentSelect } from "./TaskSelects";
 import { TaskCard } from "./TaskCard";
-import { candidates, creationFloor, shownTasks, taskColumns, type BoardStatus } from "./taskBoard";
+import { boardFloorFilter, candidates, creationFloor, shownTasks, taskColumns, type BoardStatus } from "./taskBoard";
 import "./taskBoard.css";
 
 /** The floor the board opens on: the asked one, else the asked agent's. */
 function openingFloor(floorId: string | undefined, agentId: string | undefined): string {
   if (floorId) return floorId;
-  const agents = appStore.getState().agents;
-  if (agentId && Object.hasOwn(agents, agentId)) return agents[agentId].floorId;
-  return "";
+  return (agentId && heldValue(appStore.getState().agents, agentId)?.floorId) || "";
 }
 
 /**
@@ -24,17 +24,19 @@ function openingFloor(floorId: string | undefined, agentId: string | undefined):
  * when the backend's event arrives.
  */
 export function TaskBoard({ request }: DialogViewProps) {
-  const [floorFilter, setFloorFilter] = useState(() => openingFloor(request.floorId, request.agentId));
+  const [askedFloor, setFloorFilter] = useState(() => openingFloor(request.floorId, request.agentId));
   const [agentFilter, setAgentFilter] = useState(request.agentId ?? "");
   const [assignee, setAssignee] = useState(request.agentId ?? "");
   const floors = useAppStore((s) => s.floors);
-  const agents = useAppStore((s) => s.agents);
+  // Agents change state all the time; the board shows only who they are.
+  const agents = useAppStore((s) => listedAgents(s.agents));
   const economy = useAppStore((s) => (s.economy?.settings.enabled ? s.economy.settings : undefined));
+  const floorFilter = boardFloorFilter(floors, askedFloor);
   const tasks = useAppStore(useShallow((s) => shownTasks(s.tasks, floorFilter, agentFilter)));
 
   const floorList = useMemo(() => activeFloorsByLevel(floors), [floors]);
   const filterTeam = candidates(agents, floorFilter);
-  const filteredAgent = agentFilter !== "" && Object.hasOwn(agents, agentFilter) ? agents[agentFilter] : undefined;
+  const filteredAgent = agentFilter !== "" ? heldValue(agents, agentFilter) : undefined;
   const offTeamFilter = filteredAgent && !filterTeam.includes(filteredAgent) ? filteredAgent : undefined;
   const targetFloor = creationFloor(floors, floorFilter);
   const lowestName = floorFilter === "" ? floorList[0]?.name : undefined;
@@ -92,7 +94,7 @@ export function TaskBoard({ request }: DialogViewProps) {
                   <TaskCard
                     key={task.id}
                     task={task as Task & { status: BoardStatus }}
-                    floor={Object.hasOwn(floors, task.floorId) ? floors[task.floorId] : undefined}
+                    floor={heldValue(floors, task.floorId)}
                     agents={agents}
                     economy={economy}
                   />

@@ -1,6 +1,9 @@
 import { effectiveTaskSize } from "../core/economy";
 import { backendCommands } from "../core/link";
-import type { Agent, EconomySettings, Floor, Task, TaskSize } from "../core/records";
+import { memo } from "react";
+import { heldValue, type KeyedMap } from "../core/keyedMap";
+import type { ListedAgent } from "../core/listedAgents";
+import type { EconomySettings, Floor, Task, TaskSize } from "../core/records";
 import {
   candidates,
   cardActions,
@@ -31,17 +34,17 @@ const actionButtons: Readonly<Record<CardAction, ActionButton>> = {
 interface TaskCardProps {
   task: Task & { status: BoardStatus };
   floor: Floor | undefined;
-  agents: Readonly<Record<string, Agent>>;
+  agents: KeyedMap<ListedAgent>;
   /** The economy's settings while it is on; sizes are shown only then. */
   economy: EconomySettings | undefined;
 }
 
-/** One task on the board: who has it, its size, and the moves its status allows. */
-export function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
+/** One task on the board: who has it, its size, and the moves its status allows; drawn again only when one of these changes. */
+export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
   const done = task.status === "done";
   const team = candidates(agents, task.floorId);
   // A retired assignee is no candidate, but the card still says who has the task.
-  const assignee = task.agentId && Object.hasOwn(agents, task.agentId) ? agents[task.agentId] : undefined;
+  const assignee = task.agentId ? heldValue(agents, task.agentId) : undefined;
   const offAssignee = assignee && !team.includes(assignee) ? assignee : undefined;
 
   return (
@@ -86,4 +89,4 @@ export function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
       </div>
     </article>
   );
-}
+});

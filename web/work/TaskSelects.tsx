@@ -1,4 +1,4 @@
-import type { Agent } from "../core/records";
+import type { ListedAgent } from "../core/listedAgents";
 import { agentOptionLabel, type SizeOption } from "./taskBoard";
 
 /** A choice of agent: none (`noneLabel`), then someone off the team who is chosen already, then the team. */
@@ -14,8 +14,8 @@ export function AgentSelect({
   label: string;
   noneLabel: string;
   value: string;
-  team: readonly Agent[];
-  outsider?: Agent;
+  team: readonly ListedAgent[];
+  outsider?: ListedAgent;
   disabled?: boolean;
   onChange(agentId: string): void;
 }) {

@@ -4,7 +4,8 @@
 
 import { sizeLabels } from "../core/economy";
 import { activeFloorsByLevel } from "../core/floors";
-import { valuesOf } from "../core/keyedMap";
+import { heldValue, valuesOf, type KeyedMap } from "../core/keyedMap";
+import type { ListedAgent } from "../core/listedAgents";
 import type { Agent, EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
 import { roleIcon } from "../core/roles";
 
@@ -49,9 +50,9 @@ export function shownTasks(tasks: Readonly<Record<string, Task>>, floorId: strin
 }
 
 /** The agents of a floor who can take tasks: every one that is not retired, in store order. */
-export function candidates(agents: Readonly<Record<string, Agent>>, floorId: string | undefined): Agent[] {
+export function candidates(agents: KeyedMap<ListedAgent>, floorId: string | undefined): ListedAgent[] {
   if (!floorId) return [];
-  return Object.values(agents).filter((agent) => agent.floorId === floorId && agent.status !== "retired");
+  return [...valuesOf(agents)].filter((agent) => agent.floorId === floorId && agent.status !== "retired");
 }
 
 /** How an agent is named in the board's lists. */
@@ -60,9 +61,19 @@ export function agentOptionLabel(agent: Pick<Agent, "role" | "name" | "status">)
   return agent.status === "retired" ? `${label} (retirado)` : label;
 }
 
-/** The floor a new task is created on: the filtered floor, else the lowest active floor. */
-export function creationFloor(floors: Readonly<Record<string, Floor>>, floorFilter: string): string | undefined {
-  if (floorFilter !== "") return floorFilter;
+/**
+ * The floor filter the board can show: the asked floor while it is active; an
+ * archived or unknown floor is not in the floor list, so the board shows all
+ * floors instead of a filter the list cannot name.
+ */
+export function boardFloorFilter(floors: KeyedMap<Floor>, floorId: string): string {
+  return heldValue(floors, floorId)?.status === "active" ? floorId : "";
+}
+
+/** The floor a new task is created on: the filtered floor, else the lowest active floor; never an archived one. */
+export function creationFloor(floors: KeyedMap<Floor>, floorFilter: string): string | undefined {
+  const shown = boardFloorFilter(floors, floorFilter);
+  if (shown !== "") return shown;
   return activeFloorsByLevel(floors)[0]?.id;
 }
 
@@ -112,7 +123,7 @@ export function cardActions(status: BoardStatus, activeAssignee: boolean): CardA
 }
 
 /** Whether the task's assignee is in the store and working (not paused, not retired). */
-export function hasActiveAssignee(task: Pick<Task, "agentId">, agents: Readonly<Record<string, Agent>>): boolean {
-  if (!task.agentId || !Object.hasOwn(agents, task.agentId)) return false;
-  return agents[task.agentId].status === "active";
+export function hasActiveAssignee(task: Pick<Task, "agentId">, agents: KeyedMap<ListedAgent>): boolean {
+  if (!task.agentId) return false;
+  return heldValue(agents, task.agentId)?.status === "active";
 }
