@@ -6,6 +6,8 @@ import { makeAgent, makeApproval, makeFloor, ts } from "../core/testFixtures";
 import { DialogHost } from "./DialogHost";
 import { quotaChipText } from "./quota";
 import { TopBar } from "./TopBar";
+import { choose } from "./fieldTesting";
+import { installKeyboardShortcuts } from "./shortcuts";
 import { mount, press, run, type Mounted } from "./testing";
 
 let view: Mounted | undefined;
@@ -31,6 +33,19 @@ const button = (label: string) =>
   ) ?? null;
 
 describe("the shown floor", () => {
+  it("choosing a floor in the list gives the focus back to the page, whose keys then work", () => {
+    view = mount(<TopBar />);
+    const uninstall = installKeyboardShortcuts(appStore.getState);
+    const select = q("select") as HTMLSelectElement;
+    select.focus();
+    choose(select, "low");
+    expect(appStore.getState()).toMatchObject({ cameraMode: "floor", selectedFloorId: "low" });
+    expect(document.activeElement).not.toBe(select);
+    run(() => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "]", bubbles: true })));
+    expect(appStore.getState().selectedAgentId).toBe("a1");
+    uninstall();
+  });
+
   it("is the highest active floor in the cut mode with nothing selected", () => {
     view = mount(<TopBar />);
     const select = q("select") as HTMLSelectElement;

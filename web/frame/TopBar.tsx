@@ -54,7 +54,12 @@ export function TopBar() {
           aria-label="Piso"
           title={floor?.name}
           value={floor?.id ?? ""}
-          onChange={(event) => event.target.value && enterFloor(event.target.value)}
+          onChange={(event) => {
+            if (event.target.value) enterFloor(event.target.value);
+            // The list keeps no focus once a floor is chosen: the page's keys work again at once,
+            // and a letter typed next does not silently choose another floor.
+            event.target.blur();
+          }}
         >
           {floors.length === 0 && <option value="" />}
           {floors.map((f) => (
