@@ -6,6 +6,8 @@ import { frames, gpuMemory, waitForNode } from "./support/scene";
 
 interface StoreyReport {
   signs: string[];
+  /** Where each sign hangs along the wall, in the order of `signs`. */
+  signX: number[];
   desks: number[];
   litDesks: number[];
   agents: string[];
@@ -18,6 +20,8 @@ async function describeStorey(page: Page, floorId: string): Promise<StoreyReport
     type Node = {
       name: string;
       children: Node[];
+      parent: Node | null;
+      position: { x: number };
       scale: { x: number; y: number };
       userData: Record<string, unknown>;
       traverse(f: (n: Node) => void): void;
@@ -26,7 +30,7 @@ async function describeStorey(page: Page, floorId: string): Promise<StoreyReport
     const { scene } = (window as unknown as { __niralScene: { scene: Node } }).__niralScene;
     const storey = scene.getObjectByName(`floor:${id}`);
     if (!storey) throw new Error(`no storey ${id}`);
-    const report: StoreyReport = { signs: [], desks: [], litDesks: [], agents: [], logo: null };
+    const report: StoreyReport = { signs: [], signX: [], desks: [], litDesks: [], agents: [], logo: null };
     storey.traverse((node) => {
       const desk = /^desk:(\d)$/.exec(node.name);
       if (desk) {
@@ -34,7 +38,10 @@ async function describeStorey(page: Page, floorId: string): Promise<StoreyReport
         if (node.getObjectByName("screen-on")) report.litDesks.push(Number(desk[1]));
       }
       if (node.name.startsWith("agent:")) report.agents.push(node.name.slice(6));
-      if (node.name === "sign" && typeof node.userData.text === "string") report.signs.push(node.userData.text);
+      if (node.name === "sign" && typeof node.userData.text === "string") {
+        report.signs.push(node.userData.text);
+        report.signX.push(node.parent?.position.x ?? 0);
+      }
       if (node.name === "logo") {
         const [backing, picture] = node.children;
         report.logo = { width: picture.scale.x, height: picture.scale.y, backing: { width: backing.scale.x, height: backing.scale.y } };
@@ -81,6 +88,7 @@ describe("a storey of the seed building", () => {
   it("draws a floor logo on the wall, and nothing for a logo that is not a readable image", async () => {
     const { page, errors } = await openSeedFloor("floor-lomar");
     const floor = await page.evaluate(() => window.harness.store.getState().floors["floor-lomar"]);
+    const bare = await describeStorey(page, "floor-lomar");
     const wide = await pngDataUrl(page, 200, 100, "#D85A30");
     await apply(page, { type: "floor.updated", floor: { ...floor, logo: wide } });
     await waitForNode(page, "logo");
@@ -96,6 +104,8 @@ describe("a storey of the seed building", () => {
       const storey = await describeStorey(page, "floor-lomar");
       expect(storey.logo, broken).toBeNull();
       expect(storey.signs).toContain("Lomar");
+      // A logo the wall does not draw leaves the name where it hangs without one.
+      if (!broken.startsWith("data:image/")) expect(storey.signX, broken).toEqual(bare.signX);
       expect(storey.desks).toEqual([0, 1, 2]);
       expect(storey.agents).toHaveLength(3);
     }

@@ -31,7 +31,8 @@ function CompactApproval({ approval }: { approval: Approval }) {
   return (
     <div className="compact-approval">
       <div>
-        <strong>{who.name}</strong> <span className="compact-muted">· {who.floor}</span>
+        <strong>{who.name}</strong>
+        {who.floor !== "" && <span className="compact-muted"> · {who.floor}</span>}
       </div>
       <pre className="compact-command">{approvalText(approval.description)}</pre>
       <ApprovalAnswers approvalId={approval.id} className="compact-buttons" />

@@ -80,7 +80,7 @@ describe("the compact view", () => {
     expect(document.title).toBe("NIRAL · compacto");
     expect(texts(".compact-header .chip")).toEqual(["real"]);
     expect(texts(".compact-approvals .compact-title")).toEqual(["Aprobaciones (3)"]);
-    expect(texts(".compact-approval > div:first-child")).toEqual(["Agente · ", "Agente · ", "Ana · Tienda online"]);
+    expect(texts(".compact-approval > div:first-child")).toEqual(["Agente", "Agente", "Ana · Tienda online"]);
     expect(texts(".compact-command")).toEqual(["rm -rf dist", "git push, esperando aprobación: no", "npm publish"]);
     expect(texts(".compact-section:not(.compact-approvals) .compact-title")).toEqual([
       " Ático 0 🍌",

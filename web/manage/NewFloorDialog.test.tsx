@@ -96,6 +96,28 @@ describe("the folder of a new floor", () => {
     create();
     expect(messages()).toEqual(["Indica la carpeta del piso."]);
   });
+
+  it.each([
+    ["Chinese characters", "东京店", "C:\\dev\\piso-3"],
+    ["emoji", "🍣🍜", "C:\\dev\\piso-3"],
+    ["full-width Latin letters", "ＴＯＫＹＯ ２", "C:\\dev\\tokyo-2"],
+    ["Chinese beside Latin letters", "东京 Tokyo", "C:\\dev\\tokyo"],
+  ])("gives a name of %s a usable folder", (_, name, expected) => {
+    setFloors([makeFloor({ id: "f1", rootPath: "C:\\dev\\uno" }), makeFloor({ id: "f2", rootPath: "C:\\dev\\dos" })]);
+    open();
+    typeInto(nameInput(), name);
+    expect(folderInput().value).toBe(expected);
+    create();
+    expect(messages()).toEqual([]);
+    expect(calls).toEqual([["createFloor", [expect.objectContaining({ name, rootPath: expected })]]]);
+  });
+
+  it("skips a piso-N folder another floor already has", () => {
+    setFloors([makeFloor({ id: "f1", rootPath: "C:\\dev\\piso-2" })]);
+    open();
+    typeInto(nameInput(), "東京");
+    expect(folderInput().value).toBe("C:\\dev\\piso-3");
+  });
 });
 
 describe("the colour", () => {

@@ -63,7 +63,7 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
   const delivery = useDelivery();
 
   const followsName = editedFolder === null;
-  const folder = followsName ? proposedFolder(baseDirOf(setup), name) : editedFolder;
+  const folder = followsName ? proposedFolder(baseDirOf(setup), name, floors) : editedFolder;
   const trimmedFolder = folder.trim();
   const proposal = useProjectPreview(trimmedFolder);
   const found = projectFound(proposal);

@@ -1,6 +1,8 @@
+import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../tests/backend/recorder";
 import type { TestBackend } from "../../tests/backend/testBackend";
+import { settle } from "../../tests/backend/until";
 import type { Snapshot } from "../core/events";
 import { startSimulatorBackend, type ImportAgent, type ImportProposal } from "../core/link";
 import type { FloorProject, RosterEntry } from "../core/records";
@@ -33,9 +35,15 @@ const cards = () =>
     name: card.querySelector(".roster-name")?.textContent,
     sub: card.querySelector(".roster-sub")?.textContent,
     hired: card.classList.contains("roster-card-hired"),
+    description: card.querySelector(".roster-description")?.textContent ?? "",
     button: card.querySelector("button")!,
   }));
 const cardNamed = (name: string) => cards().find((card) => card.name?.endsWith(name))!;
+/** Lets the link carry anything still on its way, for asserting that nothing more was sent. */
+const settleLink = () =>
+  act(async () => {
+    await settle(100);
+  });
 
 async function linked(snapshot: Partial<Snapshot>, options: Parameters<typeof linkedBackend>[0] = {}): Promise<TestBackend> {
   const opened = await linkedBackend({
@@ -88,7 +96,8 @@ describe("the roster", () => {
     press(cardNamed("Zoe").button);
     expect(cardNamed("Zoe").button.disabled).toBe(true);
     expect(cardNamed("Zoe").button.title).toBe("");
-    expect(cardNamed("Ana").button.disabled).toBe(false);
+    // Zoe's hire holds the one free desk until it resolves.
+    expect([cardNamed("Ana").button.disabled, cardNamed("Ana").button.title]).toEqual([true, "No hay puestos libres"]);
     await waitFor(() => backend.commands.length === 2, "the hire");
     expect(backend.commands[1]).toEqual({ name: "hireAgent", args: ["r-zoe"] });
 
@@ -99,6 +108,50 @@ describe("the roster", () => {
     expect(countLine()).toBe("6/6 puestos ocupados · 4 en la plantilla");
     expect(backend.commands).toHaveLength(2);
     expect(dialogBox()?.getAttribute("data-kind")).toBe("roster");
+  });
+
+  it("keeps a pressed hire pressed through unrelated roster and agent changes, until its own agent arrives", async () => {
+    const floor = makeFloor({ id: "f1", name: "Tienda online", level: 1 });
+    const working = ["a1", "a2", "a3", "a4"].map((id, i) => makeAgent({ id, floorId: "f1", deskIndex: i }));
+    const roster = [
+      makeEntry({ id: "r-zoe", floorId: "f1", name: "Zoe" }),
+      makeEntry({ id: "r-ana", floorId: "f1", name: "Ana" }),
+      makeEntry({ id: "r-luis", floorId: "f1", name: "Luis" }),
+    ];
+    const backend = await linked({ floors: [floor], agents: working, roster, roles: [] });
+    held.view = openDialog({ kind: "roster", floorId: "f1" });
+    press(cardNamed("Zoe").button);
+    press(cardNamed("Ana").button);
+    await waitFor(() => backend.commands.length === 2, "the two hires");
+    // Two free desks, two hires on their way: the third entry cannot be hired.
+    expect(cardNamed("Luis").button.disabled).toBe(true);
+
+    backend.push(event({ type: "roster.updated", entry: { ...roster[2], description: "otra" } }));
+    backend.push(event({ type: "agent.updated", agent: { ...working[0], name: "Otro nombre" } }));
+    await waitFor(() => cardNamed("Luis").description === "otra", "the unrelated changes");
+    press(cardNamed("Zoe").button);
+    expect(cardNamed("Zoe").button.disabled).toBe(true);
+    await settleLink();
+    expect(backend.commands.map((c) => c.args)).toEqual([["r-zoe"], ["r-ana"]]);
+
+    // Zoe's agent arrives: her hire resolved, Ana's still holds its desk, and the floor is full.
+    backend.push(event({ type: "agent.created", agent: makeAgent({ id: "a5", floorId: "f1", deskIndex: 4, name: "Zoe" }) }));
+    await waitFor(() => countLine() === "5/6 puestos ocupados · 3 en la plantilla", "Zoe at her desk");
+    expect(cardNamed("Zoe").button.disabled).toBe(true);
+    expect(cardNamed("Ana").button.disabled).toBe(true);
+    expect(cardNamed("Luis").button.disabled).toBe(true);
+  });
+
+  it("offers a refused hire again at once", async () => {
+    const backend = await linked(
+      { floors: [makeFloor({ id: "f1", level: 1 })], roster: [makeEntry({ id: "r1", floorId: "f1", name: "Zoe" })] },
+      { replyToCommand: () => ({ value: { ok: false, error: "No hay puestos libres." } }) },
+    );
+    held.view = openDialog({ kind: "roster", floorId: "f1" });
+    press(cardNamed("Zoe").button);
+    expect(cardNamed("Zoe").button.disabled).toBe(true);
+    await waitFor(() => !cardNamed("Zoe").button.disabled, "the refusal");
+    expect(backend.commands).toHaveLength(1);
   });
 
   it("offers a pressed hire again when no result came within the acknowledgement time", () => {

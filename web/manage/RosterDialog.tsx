@@ -3,7 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import type { DialogRequest } from "../core/dialogs";
 import { desksPerFloor, floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
-import { backendCommands } from "../core/link";
+import { backendCommands, sendCommand } from "../core/link";
 import { commandAckTimeoutMs } from "../core/link/commandTable";
 import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
@@ -45,43 +45,68 @@ function hiredAgent(entry: RosterEntry, agents: Readonly<Record<string, Agent>>)
 
 /** What the store looked like for an entry when "Contratar" was pressed. */
 interface PressedHire {
-  roster: Readonly<Record<string, RosterEntry>>;
-  agent: Agent | undefined;
+  entry: RosterEntry;
+  /** Every agent id the store held then. */
+  agentIds: ReadonlySet<string>;
+}
+
+/** The hire has shown its result: its entry changed or left, or an agent of its name came to its floor. */
+function hireResolved(press: PressedHire, roster: Readonly<Record<string, RosterEntry>>, agents: Readonly<Record<string, Agent>>): boolean {
+  const entry = press.entry;
+  if (!Object.hasOwn(roster, entry.id) || roster[entry.id] !== entry) return true;
+  return Object.values(agents).some(
+    (agent) => !press.agentIds.has(agent.id) && agent.floorId === entry.floorId && agent.name === entry.name && agent.status !== "retired",
+  );
 }
 
 /**
- * A hire stays pressed until its result shows in the store (the roster or the
- * entry's agent changes), so a second press cannot hire the same entry twice.
- * A refused hire brings no event: after the acknowledgement's time limit the
- * button is offered again.
+ * A hire stays pressed until its own result shows in the store (its entry
+ * changes, or its agent arrives), the backend refuses it, or the
+ * acknowledgement's time limit passes; changes of other entries or agents
+ * leave it pressed, so a second press cannot hire the same entry twice. A
+ * pressed hire holds a desk, so the roster never offers more hires than the
+ * floor has free desks.
  */
 function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: Readonly<Record<string, Agent>>) {
   const [pressed, setPressed] = useState<ReadonlyMap<string, PressedHire>>(new Map());
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const open = useRef(true);
   useEffect(() => {
     const running = timers.current;
-    return () => running.forEach(clearTimeout);
+    open.current = true;
+    return () => {
+      open.current = false;
+      running.forEach(clearTimeout);
+    };
   }, []);
 
-  const agentOf = (entry: RosterEntry) =>
-    entry.agentId && Object.hasOwn(agents, entry.agentId) ? agents[entry.agentId] : undefined;
-  const isPressed = (entry: RosterEntry) => {
-    const press = pressed.get(entry.id);
-    return press !== undefined && press.roster === roster && press.agent === agentOf(entry);
+  const forget = (entryId: string, press: PressedHire) => {
+    if (!open.current) return;
+    setPressed((held) => {
+      if (held.get(entryId) !== press) return held;
+      const next = new Map(held);
+      next.delete(entryId);
+      return next;
+    });
   };
+  const waiting = [...pressed.values()].filter((press) => !hireResolved(press, roster, agents));
+  const isPressed = (entry: RosterEntry) => waiting.some((press) => press.entry.id === entry.id);
+  const waitingOn = (floorId: string) => waiting.filter((press) => press.entry.floorId === floorId).length;
   const press = (entry: RosterEntry) => {
-    setPressed((held) => new Map(held).set(entry.id, { roster, agent: agentOf(entry) }));
+    const held: PressedHire = { entry, agentIds: new Set(Object.keys(agents)) };
+    setPressed((before) => new Map(before).set(entry.id, held));
     const timer = setTimeout(() => {
       timers.current.delete(timer);
-      setPressed((held) => {
-        const next = new Map(held);
-        next.delete(entry.id);
-        return next;
-      });
+      forget(entry.id, held);
     }, commandAckTimeoutMs);
     timers.current.add(timer);
+    const sent = sendCommand("hireAgent", entry.id);
+    // A refused or undelivered hire brings no event: it is offered again at once.
+    void Promise.resolve(sent).then((outcome) => {
+      if (!outcome.done) forget(entry.id, held);
+    });
   };
-  return { isPressed, press };
+  return { isPressed, waitingOn, press };
 }
 
 /** "Plantilla del piso": the floor's bench of agents to hire, and the way to import more. */
@@ -101,7 +126,8 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
   const occupied = floor
     ? Object.values(agents).filter((agent) => agent.floorId === floor.id && agent.status !== "retired").length
     : 0;
-  const full = occupied >= desksPerFloor;
+  // Hires still on their way hold desks too.
+  const noFreeDesk = occupied + (floor ? hires.waitingOn(floor.id) : 0) >= desksPerFloor;
 
   return (
     <div className="dialog-body roster">
@@ -160,12 +186,9 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
                   <button
                     type="button"
                     className="btn btn-main"
-                    disabled={full || hires.isPressed(entry)}
-                    title={full ? "No hay puestos libres" : undefined}
-                    onClick={() => {
-                      hires.press(entry);
-                      backendCommands.hireAgent(entry.id);
-                    }}
+                    disabled={noFreeDesk || hires.isPressed(entry)}
+                    title={noFreeDesk && !hires.isPressed(entry) ? "No hay puestos libres" : undefined}
+                    onClick={() => hires.press(entry)}
                   >
                     Contratar
                   </button>

@@ -3,7 +3,7 @@
 
 import type { FloorChanges, ImportPreview, ImportProposal } from "../core/link";
 import type { Agent, Floor, Setup } from "../core/records";
-import { joinFolder } from "../core/format";
+import { folderName, joinFolder } from "../core/format";
 import { floorSlug } from "../core/sim/worlds";
 
 /** The floor colours both dialogs offer, in order. */
@@ -17,9 +17,30 @@ export function firstUnusedColor(floors: Readonly<Record<string, Floor>>): strin
 
 export const defaultBaseDir = "C:\\dev";
 
-/** Lower case, accents dropped, hyphens between words; may be empty. */
+/**
+ * Lower case, accents dropped, hyphens between words; letters and digits in
+ * compatibility forms (full-width Latin, say) read as the plain ones. May be
+ * empty.
+ */
 export function floorFolderSlug(name: string): string {
-  return floorSlug(name.trim());
+  return floorSlug(name.trim().normalize("NFKC"));
+}
+
+const namesSomething = /[\p{L}\p{N}\p{Extended_Pictographic}]/u;
+
+/**
+ * The folder name a new floor proposes: its name's slug, or, for a name
+ * written in letters or emoji that a slug cannot hold (Chinese, say),
+ * "piso-N" with N the number the floor will have. Empty for a name of
+ * punctuation only, which names nothing.
+ */
+export function floorFolderName(name: string, floors: Readonly<Record<string, Floor>>): string {
+  const slug = floorFolderSlug(name);
+  if (slug !== "" || !namesSomething.test(name)) return slug;
+  const taken = new Set(Object.values(floors).map((floor) => folderName(String(floor.rootPath ?? "")).toLowerCase()));
+  let number = Object.keys(floors).length + 1;
+  while (taken.has(`piso-${number}`)) number += 1;
+  return `piso-${number}`;
 }
 
 /** The folder under which new floors go: the setup's, or the default when none is set. */
@@ -30,11 +51,11 @@ export function baseDirOf(setup: Setup | null): string {
 
 /**
  * The folder a new floor proposes for a name: the base folder without its
- * trailing separators, then the name's slug, joined with the separator the
- * base folder itself uses ("\" unless it only has "/").
+ * trailing separators, then the name's folder name, joined with the
+ * separator the base folder itself uses ("\" unless it only has "/").
  */
-export function proposedFolder(baseDir: string, name: string): string {
-  return joinFolder(baseDir, floorFolderSlug(name));
+export function proposedFolder(baseDir: string, name: string, floors: Readonly<Record<string, Floor>>): string {
+  return joinFolder(baseDir, floorFolderName(name, floors));
 }
 
 export interface NewFloorMessages {
@@ -55,7 +76,7 @@ export function newFloorMessages(
   else if (Object.values(floors).some((floor) => String(floor.name ?? "").trim().toLowerCase() === wanted)) {
     nameMessage = "Ya existe un piso con ese nombre.";
   }
-  const folderEmpty = folder.trim() === "" || (folderFollowsName && floorFolderSlug(name) === "");
+  const folderEmpty = folder.trim() === "" || (folderFollowsName && floorFolderName(name, floors) === "");
   return { name: nameMessage, folder: folderEmpty ? "Indica la carpeta del piso." : null };
 }
 

@@ -3,6 +3,7 @@ import { useFrame, type ThreeElements } from "@react-three/fiber";
 import { useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Agent, Floor } from "../core/records";
+import { floorLogo } from "../core/logo";
 import { AgentActor } from "./actor/AgentActor";
 import { CoffeeClaims } from "./actor/coffeeClaims";
 import { createDimMemory, dimFloor } from "./dimFloor";
@@ -76,7 +77,9 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
 
   const count = workstationCount(agents);
   const litKey = litMonitors(agents, count).map(Number).join("");
-  const { color, name, logo } = floor;
+  const { color, name } = floor;
+  // The name gives way only to a logo the wall actually draws.
+  const logo = floorLogo(floor);
   const still = useMemo(() => stillParts(color, count), [color, count]);
   const signSpan = nameSignSpan(Boolean(logo));
   // The furniture changes only with the floor's look and the lit monitors, so
