@@ -1,14 +1,17 @@
 #include "shell/process_group.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "shell/unique_fd.h"
 
 namespace niral::shell {
 namespace {
@@ -18,13 +21,40 @@ constexpr std::chrono::milliseconds kPollInterval{5};
 // The set is read from every process's files, so it is polled less often.
 constexpr std::chrono::milliseconds kSetPollInterval{20};
 
-bool is_process_folder_name(const std::string& name) {
-  return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+// The pids under /proc. A process listed here may be gone by the time its
+// files are read; the readers below take that as its having exited.
+std::vector<pid_t> listed_processes() {
+  std::vector<pid_t> pids;
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc"), &::closedir);
+  if (!folder) return pids;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string_view name = entry->d_name;
+    pid_t pid = 0;
+    const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error == std::errc() && stop == name.data() + name.size() && pid > 0) pids.push_back(pid);
+  }
+  return pids;
 }
 
-std::string read_whole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// One file of /proc/<pid>, whole; nothing once the process is gone. Plain
+// system calls: a file stream throws from inside its read when the process
+// exits meanwhile (ESRCH), and these reads run in the shell's polling loops,
+// where any process of the user's may exit at any moment.
+std::optional<std::string> read_process_file(pid_t pid, const char* file) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count == 0) return text;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<size_t>(count));
+  }
 }
 
 // Whether the NUL-separated environment block holds `marker` as one entry.
@@ -37,6 +67,11 @@ bool environment_holds(std::string_view block, std::string_view marker) {
     start = end + 1;
   }
   return false;
+}
+
+bool carries_marker(pid_t pid, std::string_view marker) {
+  const auto environment = read_process_file(pid, "environ");
+  return environment && environment_holds(*environment, marker);
 }
 
 bool is_live(const ProcessStat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
@@ -92,33 +127,28 @@ std::optional<uint64_t> parse_start_time(std::string_view text) {
 }
 
 std::optional<uint64_t> process_start_time(pid_t pid) {
-  const std::string text = read_whole("/proc/" + std::to_string(pid) + "/stat");
-  const auto stat = parse_process_stat(text);
+  const auto text = read_process_file(pid, "stat");
+  if (!text) return std::nullopt;
+  const auto stat = parse_process_stat(*text);
   if (!stat || !is_live(*stat)) return std::nullopt;
-  return parse_start_time(text);
+  return parse_start_time(*text);
 }
 
 std::vector<pid_t> live_members(const ProcessSet& set) {
   std::vector<pid_t> members;
   const pid_t self = ::getpid();
   const pid_t own_group = ::getpgrp();
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (!is_process_folder_name(name)) continue;
-    const std::string stat_text = read_whole(entry->path() / "stat");
-    const auto stat = parse_process_stat(stat_text);
-    // A process that vanished while the folder was read has exited.
+  for (const pid_t pid : listed_processes()) {
+    const auto stat_text = read_process_file(pid, "stat");
+    if (!stat_text) continue;
+    const auto stat = parse_process_stat(*stat_text);
     if (!stat || !is_live(*stat)) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
     if (pid == self || stat->group == own_group) continue;
-    if (set.started_since > 0 && parse_start_time(stat_text).value_or(0) < set.started_since) {
+    if (set.started_since > 0 && parse_start_time(*stat_text).value_or(0) < set.started_since) {
       continue;
     }
     const bool in_group = set.group > 0 && stat->group == set.group;
-    if (in_group || (!set.marker.empty() &&
-                     environment_holds(read_whole(entry->path() / "environ"), set.marker))) {
+    if (in_group || (!set.marker.empty() && carries_marker(pid, set.marker))) {
       members.push_back(pid);
     }
   }
@@ -162,15 +192,10 @@ SetEnding end_process_set(const ProcessSet& set, std::chrono::milliseconds grace
 }
 
 bool process_group_has_live_member(pid_t group) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (!is_process_folder_name(entry->path().filename().string())) continue;
-    std::ifstream file(entry->path() / "stat");
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    // A process that vanished while the folder was read has exited.
-    const auto stat = parse_process_stat(text);
-    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') return true;
+  for (const pid_t pid : listed_processes()) {
+    const auto text = read_process_file(pid, "stat");
+    const auto stat = text ? parse_process_stat(*text) : std::nullopt;
+    if (stat && stat->group == group && is_live(*stat)) return true;
   }
   return false;
 }

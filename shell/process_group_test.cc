@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace niral::shell {
 namespace {
@@ -68,6 +73,118 @@ TEST(ProcessGroup, AGroupWithNoProcessIsGone) {
   ::waitpid(pid, nullptr, 0);
   EXPECT_FALSE(process_group_has_live_member(pid));
   EXPECT_TRUE(wait_for_process_group_gone(pid, 0ms));
+}
+
+// Starts `count` processes that exit at once, from four threads, each reaped
+// by its pid, so a reader of /proc keeps meeting processes that exit under
+// it. vfork keeps them cheap enough to start tens of thousands.
+class ShortLivedProcesses {
+ public:
+  explicit ShortLivedProcesses(int count) {
+    for (int t = 0; t < kThreads; ++t) {
+      threads_.emplace_back([this, count] {
+        for (int i = 0; i < count / kThreads; ++i) start_and_reap_one();
+        ++finished_;
+      });
+    }
+  }
+  ~ShortLivedProcesses() {
+    for (auto& thread : threads_) thread.join();
+  }
+  bool done() const { return finished_ == kThreads; }
+
+ private:
+  static void start_and_reap_one() {
+    const pid_t pid = ::vfork();
+    if (pid == 0) ::_exit(0);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+
+  static constexpr int kThreads = 4;
+  std::atomic<int> finished_{0};
+  std::vector<std::thread> threads_;
+};
+
+// A group whose only member has exited but is not reaped: its pid, and so the
+// group's number, stays taken while the test runs, yet nothing in it is alive.
+pid_t start_exited_group() {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::_exit(0);
+  }
+  ::setpgid(pid, pid);
+  // Until it has exited; WNOWAIT leaves it unreaped.
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  return pid;
+}
+
+TEST(ProcessGroup, ReadersRacingThousandsOfExitingProcessesNeitherThrowNorSeeTheDead) {
+  const pid_t exited = start_exited_group();
+  ASSERT_GT(exited, 0);
+  const ProcessSet nobody{exited, "NIRAL_RACE_MARKER=" + std::to_string(::getpid())};
+  std::atomic<int> exceptions{0};
+  std::atomic<int> false_alive{0};
+  {
+    const ShortLivedProcesses churn(40000);
+    const auto read_until_done = [&] {
+      while (!churn.done()) {
+        try {
+          if (process_group_has_live_member(exited)) ++false_alive;
+          if (!live_members(nobody).empty()) ++false_alive;
+        } catch (const std::exception&) {
+          ++exceptions;
+        }
+      }
+    };
+    std::thread other_reader(read_until_done);
+    read_until_done();
+    other_reader.join();
+  }
+  EXPECT_EQ(exceptions, 0);
+  EXPECT_EQ(false_alive, 0);
+  ::waitpid(exited, nullptr, 0);
+}
+
+// A shell leading a group of its own, with a sleep of its own beside it, both
+// carrying `marker`.
+pid_t start_marked_group(const std::string& marker) {
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setpgid(0, 0);
+    std::string entry = marker;
+    char* envp[] = {entry.data(), nullptr};
+    const char* argv[] = {"/bin/sh", "-c", "/bin/sleep 30 & wait", nullptr};
+    ::execve("/bin/sh", const_cast<char**>(argv), envp);
+    ::_exit(127);
+  }
+  if (leader > 0) ::setpgid(leader, leader);
+  return leader;
+}
+
+TEST(ProcessGroup, StopsWhileThousandsOfProcessesExitEndEveryGroup) {
+  const std::string marker = "NIRAL_RACE_MARKER=" + std::to_string(::getpid());
+  int stops = 0;
+  const ShortLivedProcesses churn(20000);
+  while (!churn.done()) {
+    const pid_t leader = start_marked_group(marker);
+    ASSERT_GT(leader, 0);
+    const ProcessSet set{leader, marker};
+    // The shell and its sleep, before the stop begins.
+    for (int i = 0; i < 5000 && live_members(set).size() < 2; ++i) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(live_members(set).size(), 2u);
+
+    SetEnding ending = SetEnding::kStuck;
+    EXPECT_NO_THROW(
+        ending = end_process_set(set, 5s, 5s, [leader] { ::waitpid(leader, nullptr, WNOHANG); }));
+    EXPECT_EQ(ending, SetEnding::kOnRequest) << "stop " << stops;
+    EXPECT_TRUE(live_members(set).empty());
+    ::waitpid(leader, nullptr, 0);
+    ++stops;
+  }
 }
 
 }  // namespace
