@@ -19,10 +19,11 @@ export interface QueryCall {
 }
 
 /**
- * How one command or query is acknowledged: with a value, with an
- * acknowledgement that carries no value at all, or never.
+ * How one command or query is acknowledged: with a value (after `delayMs`,
+ * as a slow backend does), with an acknowledgement that carries no value at
+ * all, or never.
  */
-export type Reply = { value: unknown } | "no-value" | "never";
+export type Reply = { value: unknown; delayMs?: number } | "no-value" | "never";
 
 export interface ScriptedEvent {
   /** Sent this long after the connection's snapshot; 0 or absent sends it right after. */
@@ -180,19 +181,30 @@ export class TestBackend {
       const call: CommandCall = { name, args };
       this.commands.push(call);
       this.onCommand?.(call);
-      answer(ack, this.replyToCommand(call));
+      this.answer(ack, this.replyToCommand(call));
     });
     socket.on("query", (name: unknown, argument: unknown, ack?: unknown) => {
       const call: QueryCall = { name, argument };
       this.queries.push(call);
       this.onQuery?.(call);
-      answer(ack, this.replyToQuery(call));
+      this.answer(ack, this.replyToQuery(call));
     });
   }
-}
 
-function answer(ack: unknown, reply: Reply): void {
-  if (typeof ack !== "function" || reply === "never") return;
-  if (reply === "no-value") ack();
-  else ack(reply.value);
+  private answer(ack: unknown, reply: Reply): void {
+    if (typeof ack !== "function" || reply === "never") return;
+    if (reply === "no-value") {
+      ack();
+      return;
+    }
+    if (!reply.delayMs) {
+      ack(reply.value);
+      return;
+    }
+    const timer = setTimeout(() => {
+      this.scriptTimers.delete(timer);
+      ack(reply.value);
+    }, reply.delayMs);
+    this.scriptTimers.add(timer);
+  }
 }

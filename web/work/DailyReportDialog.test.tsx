@@ -103,24 +103,24 @@ describe("the daily report dialog", () => {
     expect(total()).toBe("Total $2.65 (estimado en precio de API; con el plan de Claude no se cobra aparte)");
   });
 
-  it("keeps the last report while a new day is asked, drops a superseded set and ignores an emptied date", async () => {
+  it("shows no other day's figures under a newly chosen date, and asks for the latest day once the set out has landed", async () => {
     open();
     await answerSet();
-    typeInto(q('input[aria-label="Día"]'), "2026-11-30");
-    typeInto(q('input[aria-label="Día"]'), "2026-12-01");
-    expect(asked.slice(3).map((a) => a.argument)).toEqual([
-      { day: "2026-11-30", limit: 10000 },
-      "2026-11-30",
-      { month: "2026-11" },
-      { day: "2026-12-01", limit: 10000 },
-      "2026-12-01",
-      { month: "2026-12" },
-    ]);
     expect(total()).toBe("Total $2.65 (estimado)");
-    await answerSet([], 6);
-    // The late set for the 30th, incomplete as it is, does not replace the 1st's.
+    typeInto(q('input[aria-label="Día"]'), "2026-11-30");
+    expect(total()).toBe("Calculando…");
+    expect(q(".report-floor")).toBeNull();
+    expect(button("Copiar")?.disabled).toBe(true);
+    expect(button("Descargar .md")?.disabled).toBe(true);
+    // A second date while the 30th's set is out waits for it rather than dropping it.
+    typeInto(q('input[aria-label="Día"]'), "2026-12-01");
+    expect(asked.slice(3).map((a) => a.argument)).toEqual([{ day: "2026-11-30", limit: 10000 }, "2026-11-30", { month: "2026-11" }]);
     await answerSet(["costs"], 3);
+    expect(total()).toBe("Calculando…");
     expect(q(".report-unread")).toBeNull();
+    expect(asked.slice(6).map((a) => a.argument)).toEqual([{ day: "2026-12-01", limit: 10000 }, "2026-12-01", { month: "2026-12" }]);
+    await answerSet([], 6);
+    expect(total()).toBe("Total $2.65 (estimado)");
     expect(button("Descargar .md")?.disabled).toBe(false);
     typeInto(q('input[aria-label="Día"]'), "");
     expect((q('input[aria-label="Día"]') as HTMLInputElement).value).toBe("2026-12-01");
@@ -178,13 +178,31 @@ describe("the daily report dialog", () => {
     for (let i = 0; i < 25; i++) {
       run(() => appStore.getState().applyEvent(event({ type: "agent.state", agentId: "a1", state: i % 2 ? "working" : "thinking" })));
       act(() => vi.advanceTimersByTime(100));
+      if (!asked.at(-1)!.settled) await answerSet();
     }
     // 2.5 s of changes every 100 ms: one new set per second, the last one after the latest change.
     expect(asked.length / 3).toBe(1 + 2);
     act(() => vi.advanceTimersByTime(reportFollowMs));
     expect(asked.length / 3).toBe(1 + 3);
+    await answerSet();
     act(() => vi.advanceTimersByTime(5000));
     expect(asked.length / 3).toBe(1 + 3);
+  });
+
+  it("keeps one set out while the backend is slow, and asks once more when it lands if something changed", async () => {
+    vi.useFakeTimers();
+    open();
+    for (let i = 0; i < 30; i++) {
+      run(() => appStore.getState().applyEvent(event({ type: "agent.state", agentId: "a1", state: i % 2 ? "working" : "thinking" })));
+      act(() => vi.advanceTimersByTime(100));
+    }
+    expect(asked).toHaveLength(3);
+    await answerSet();
+    expect(total()).toBe("Total $2.65 (estimado)");
+    expect(asked).toHaveLength(6);
+    await answerSet();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(asked).toHaveLength(6);
   });
 
   it("downloads the Markdown as niral-reporte-<day>.md and releases the link right after", async () => {
@@ -201,6 +219,8 @@ describe("the daily report dialog", () => {
     open();
     typeInto(q('input[aria-label="Día"]'), reportDay === today ? "2026-12-12" : reportDay);
     typeInto(q('input[aria-label="Día"]'), reportDay);
+    // Today's set lands first and is not shown; the chosen day is asked for then.
+    await answerSet();
     await answerSet();
     press(button("Descargar .md"));
     expect(clicks).toEqual([["niral-reporte-2026-12-13.md", "blob:report", false]]);

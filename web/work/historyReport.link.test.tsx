@@ -14,7 +14,7 @@ import { appStore } from "../core/store";
 import { DialogHost } from "../frame/DialogHost";
 import { typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
-import { reportCosts, reportDay, reportHistory, reportLedger, reportSnapshot, reportText } from "./reportFixture";
+import { reportAgents, reportCosts, reportDay, reportHistory, reportLedger, reportSnapshot, reportText } from "./reportFixture";
 
 /** Socket round trips share the machine with other test files; wait for them generously. */
 const socketWaitMs = 20_000;
@@ -75,7 +75,8 @@ describe("the daily report over the socket", () => {
     typeInto(dayField, "2026-01-01");
     typeInto(dayField, reportDay);
     const download = () => [...document.querySelectorAll<HTMLButtonElement>(".report-dialog button")].at(-1)!;
-    await until(() => backend!.queries.length >= 9, "three sets of queries", socketWaitMs);
+    // The set for today lands first; the last date chosen is asked for then.
+    await until(() => backend!.queries.length >= 6, "two sets of queries", socketWaitMs);
     await until(() => !download().disabled, "the report", socketWaitMs);
     await act(() => settle(50));
     expect(backend!.queries.slice(-3)).toEqual([
@@ -92,6 +93,39 @@ describe("the daily report over the socket", () => {
     });
     expect(text).toBe(reportText);
     expect(text.endsWith("\n") && !text.endsWith("\n\n")).toBe(true);
+  });
+});
+
+describe("the report under a slow backend and a busy building", () => {
+  it("appears and follows the building with 2.5 s answers and agent events every 100 ms", async () => {
+    await linkTo({
+      snapshot: reportSnapshot,
+      replyToQuery: ({ name }) => ({
+        value: name === "history" ? reportHistory : name === "costs" ? reportCosts : reportLedger,
+        delayMs: 2500,
+      }),
+    });
+    openDialog("report");
+    typeInto(document.querySelector('.report-dialog input[aria-label="Día"]'), reportDay);
+    const total = () => document.querySelector(".report-total")?.textContent;
+    const shownNames = () => [...document.querySelectorAll(".report-floor tbody tr td:first-child")].map((td) => td.textContent);
+    const busy = async (ms: number) => {
+      for (let step = 0; step < ms / 100; step++) {
+        backend!.push({ type: "agent.state", ts: new Date().toISOString(), agentId: "a2", state: step % 2 ? "working" : "thinking" });
+        act(() => vi.advanceTimersByTime(100));
+        await act(() => settle(2));
+      }
+    };
+
+    await busy(6000);
+    expect(total()).toBe("Total $2.65 (estimado)");
+    backend!.push({ type: "agent.updated", ts: new Date().toISOString(), agent: { ...reportAgents[0], name: "Lucía Ruiz" } });
+    await busy(6000);
+    expect(shownNames().some((name) => name?.includes("Lucía Ruiz"))).toBe(true);
+    // Never more than one set out: each set's three queries were all answered before the next was asked.
+    const sets = backend!.queries.length / 3;
+    expect(Number.isInteger(sets)).toBe(true);
+    expect(sets).toBeLessThanOrEqual(Math.ceil(12_000 / 2500) + 1);
   });
 });
 
