@@ -14,7 +14,7 @@ import {
   reportLedger,
   reportText,
 } from "./reportFixture";
-import { apiCostNote, reportMarkdown } from "./reportMarkdown";
+import { apiCostNote, recordText, reportMarkdown } from "./reportMarkdown";
 
 const byId = <T extends { id: string }>(items: T[]) => Object.fromEntries(items.map((item) => [item.id, item]));
 const agents = byId(reportAgents);
@@ -48,6 +48,42 @@ describe("the worked day", () => {
       ["building", "Caja del calvorna", 120, 0],
       ["f-gone", "f-gone", 0, 50],
     ]);
+  });
+});
+
+describe("text from records in the Markdown", () => {
+  it("cannot forge a heading, list or fence: a title with a line feed and a heading stays on its line", () => {
+    const report = buildDailyReport(reportDay, reportHistory, reportCosts, agents, floors, reportLedger, defaultEconomySettings);
+    report.floors[1]!.agents[0]!.tasksDone = ["Portada\n## Piso Forjado — $0.00", "Logo\r\n- [x] pagado"];
+    report.floors[2]!.floor = { ...report.floors[2]!.floor, name: "# Falso\n```" };
+    report.economy!.lines[0]!.notes = ["- Sueldo\u2028~~~ fin: −70 🍌"];
+    const lines = reportMarkdown(report, apiCostNote).split("\n");
+    expect(lines.filter((line) => line.startsWith("## "))).toEqual([
+      "## Piso Viejo — $0.00",
+      "## Piso Tienda online — $2.25",
+      "## Piso \\# Falso ``` — $0.40",
+      "## Economía",
+    ]);
+    expect(lines).toContain("- Tareas hechas: Portada ## Piso Forjado — $0.00; Logo - [x] pagado");
+    expect(lines).toContain("- \\- Sueldo ~~~ fin: −70 🍌");
+    expect(lines.some((line) => /^\s*(`{3}|~{3})/.test(line))).toBe(false);
+  });
+
+  it.each([
+    ["Portada", "Portada"],
+    ["  dos\n\nlíneas  ", "dos líneas"],
+    ["## Título", "\\## Título"],
+    ["> cita", "\\> cita"],
+    ["* punto", "\\* punto"],
+    ["+ más", "\\+ más"],
+    ["12. paso", "12\\. paso"],
+    ["3) paso", "3\\) paso"],
+    ["```js", "\\```js"],
+    ["~~~", "\\~~~"],
+    ["-5 grados", "-5 grados"],
+    ["2026 fue bueno", "2026 fue bueno"],
+  ])("%j reads %j", (text, written) => {
+    expect(recordText(text)).toBe(written);
   });
 });
 

@@ -8,18 +8,33 @@ import type { AgentDayStats, DailyReport } from "./dailyReport";
 export const planCostNote = "(estimado en precio de API; con el plan de Claude no se cobra aparte)";
 export const apiCostNote = "(estimado)";
 
+const lineBreaks = /[\r\n\v\f\u0085\u2028\u2029]+/g;
+// What would open a heading, quote, list item or fence at the start of a line's content.
+const blockOpener = /^(#|>|[-+*](?=\s|$)|`{3}|~{3}|\d{1,9}[.)](?=\s|$))/;
+
+/**
+ * Text taken from records (titles, names, notes) as one line of the report:
+ * its line breaks become spaces, and a start that Markdown would read as a
+ * heading, quote, list item or fence is escaped, so no record can forge the
+ * report's structure.
+ */
+export function recordText(text: string): string {
+  const oneLine = text.replace(lineBreaks, " ").trim();
+  return oneLine.replace(blockOpener, (opener) => opener.replace(/[#>+*`~.)-]/, (mark) => `\\${mark}`));
+}
+
 function agentLines(stats: AgentDayStats): string[] {
-  const lines = [`### ${stats.agent.name} (${roleLabel(stats.agent.role)}) — ${formatUsd(stats.cost)}`];
-  if (stats.tasksDone.length > 0) lines.push(`- Tareas hechas: ${stats.tasksDone.join("; ")}`);
+  const lines = [`### ${recordText(stats.agent.name)} (${recordText(roleLabel(stats.agent.role))}) — ${formatUsd(stats.cost)}`];
+  if (stats.tasksDone.length > 0) lines.push(`- Tareas hechas: ${stats.tasksDone.map(recordText).join("; ")}`);
   lines.push(`- Mensajes: ${stats.asked} recibidos, ${stats.messages} respuestas`);
   if (stats.tools > 0) {
-    const top = stats.topTools.length > 0 ? ` (${stats.topTools.join(", ")})` : "";
+    const top = stats.topTools.length > 0 ? ` (${stats.topTools.map(recordText).join(", ")})` : "";
     lines.push(`- Herramientas: ${stats.tools}${top}`);
   }
   const { asked, approved, denied } = stats.approvals;
   if (asked > 0) lines.push(`- Aprobaciones: ${asked} pedidas, ${approved} aprobadas, ${denied} negadas`);
-  if (stats.handoffsOut.length > 0) lines.push(`- Pasó trabajo: ${stats.handoffsOut.join("; ")}`);
-  if (stats.handoffsIn.length > 0) lines.push(`- Recibió trabajo: ${stats.handoffsIn.join("; ")}`);
+  if (stats.handoffsOut.length > 0) lines.push(`- Pasó trabajo: ${stats.handoffsOut.map(recordText).join("; ")}`);
+  if (stats.handoffsIn.length > 0) lines.push(`- Recibió trabajo: ${stats.handoffsIn.map(recordText).join("; ")}`);
   if (stats.errors > 0) lines.push(`- Errores: ${stats.errors}`);
   lines.push("");
   return lines;
@@ -29,7 +44,7 @@ export function reportMarkdown(report: DailyReport, costNote: string): string {
   const lines = [`# Reporte del calvorna — ${report.day}`, "", `Costo total: **${formatUsd(report.cost)}** ${costNote}`, ""];
   if (report.floors.length === 0) lines.push("Sin actividad de agentes este día.");
   for (const summary of report.floors) {
-    lines.push(`## Piso ${summary.floor.name} — ${formatUsd(summary.cost)}`, "");
+    lines.push(`## Piso ${recordText(summary.floor.name)} — ${formatUsd(summary.cost)}`, "");
     for (const stats of summary.agents) lines.push(...agentLines(stats));
   }
   if (report.economy) {
@@ -37,8 +52,8 @@ export function reportMarkdown(report: DailyReport, costNote: string): string {
     lines.push("## Economía", "");
     if (report.economy.lines.length === 0) lines.push("Sin movimientos este día.", "");
     for (const line of report.economy.lines) {
-      lines.push(`### ${line.name}: +${money(line.income)} / −${money(line.spend)} = ${money(line.income - line.spend)}`);
-      for (const note of line.notes) lines.push(`- ${note}`);
+      lines.push(`### ${recordText(line.name)}: +${money(line.income)} / −${money(line.spend)} = ${money(line.income - line.spend)}`);
+      for (const note of line.notes) lines.push(`- ${recordText(note)}`);
       lines.push("");
     }
   }
