@@ -1,5 +1,6 @@
 import type { BackendEvent, BackendEventType, Snapshot } from "./events";
 import { desksPerFloor } from "./floors";
+import { withTotalsInRange } from "./totals";
 
 // Events come from outside the page (a backend over the network, or stored
 // simulator state), so each one is checked before the store sees it: a
@@ -348,17 +349,17 @@ export function acceptEvent(value: unknown, from: string): BackendEvent | null {
       console.warn(`NIRAL: ignored ${from} (${cleaned})`);
       return null;
     }
-    if (cleaned.dropped === 0) return value as unknown as BackendEvent;
+    if (cleaned.dropped === 0) return withTotalsInRange(value as unknown as BackendEvent, from);
     const records = cleaned.dropped === 1 ? "1 malformed record" : `${cleaned.dropped} malformed records`;
     console.warn(`NIRAL: applied a snapshot without ${records}`);
-    return { ...(value as { ts: string }), type: "snapshot", snapshot: cleaned.value };
+    return withTotalsInRange({ ...(value as { ts: string }), type: "snapshot", snapshot: cleaned.value }, from);
   }
   const problem = eventProblem(value);
   if (problem !== null) {
     console.warn(`NIRAL: ignored ${from} (${problem})`);
     return null;
   }
-  return value as BackendEvent;
+  return withTotalsInRange(value as BackendEvent, from);
 }
 
 /** The checks of the records the store holds, for code that must tell a well-formed record from another. */

@@ -84,7 +84,14 @@ function reduceSnapshot(state: StoreData, snapshot: Snapshot): Partial<StoreData
 }
 
 function bookEntry(economy: Economy, entry: EconomyEntry, now: Date): Economy {
-  const balances = withEntry(economy.balances, entry.account, (heldValue(economy.balances, entry.account) ?? 0) + entry.amount);
+  const balance = (heldValue(economy.balances, entry.account) ?? 0) + entry.amount;
+  // Each amount is bounded, a sum of them is not: a balance past the exact
+  // range would show a wrong figure, so the store refuses the entry (with the
+  // warning it gives for any event it cannot apply).
+  if (Math.abs(balance) > Number.MAX_SAFE_INTEGER) {
+    throw new RangeError(`the balance of "${entry.account}" would leave the range of exact amounts`);
+  }
+  const balances = withEntry(economy.balances, entry.account, balance);
   const presentMonth = monthKey(now);
   if (monthKey(entry.ts) !== presentMonth) return { ...economy, balances };
   // The list holds the present month only: a list left from an earlier month

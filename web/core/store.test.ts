@@ -55,6 +55,60 @@ describe("malformed events", () => {
   });
 });
 
+describe("totals out of range", () => {
+  const entry = (amount: number) => ({
+    type: "economy.entry" as const,
+    ts,
+    entry: { id: `e${amount}`, ts, account: "f1", kind: "adjust", amount, note: "" },
+  });
+
+  it("refuses, with a warning, an entry that would take a balance past the exact amounts, either way", () => {
+    const store = seeded();
+    store.getState().applyEvent({ type: "economy.settings", ts, settings: defaultEconomySettings });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    store.getState().applyEvent(entry(Number.MAX_SAFE_INTEGER));
+    store.getState().applyEvent(entry(1));
+    expect(store.getState().economy?.balances.f1).toBe(Number.MAX_SAFE_INTEGER);
+    store.getState().applyEvent(entry(-Number.MAX_SAFE_INTEGER));
+    store.getState().applyEvent(entry(-Number.MAX_SAFE_INTEGER));
+    store.getState().applyEvent(entry(-1));
+    expect(store.getState().economy?.balances.f1).toBe(-Number.MAX_SAFE_INTEGER);
+    expect(warn).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ["a negative cost", { usd: -1e308, tokensIn: 10, tokensOut: 5 }, { costUsd: 0, tokensIn: 10, tokensOut: 5 }],
+    ["negative tokens", { usd: 0.5, tokensIn: -3, tokensOut: -1 }, { costUsd: 0.5, tokensIn: 0, tokensOut: 0 }],
+    ["a huge cost", { usd: 1e300, tokensIn: 2 ** 60, tokensOut: 5 }, { costUsd: Number.MAX_SAFE_INTEGER, tokensIn: Number.MAX_SAFE_INTEGER, tokensOut: 5 }],
+  ])("agent.cost with %s is clamped into range with one warning", (_, cost, totals) => {
+    const store = seeded();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    store.getState().applyEvent({ type: "agent.cost", ts, agentId: "a1", ...cost });
+    expect(store.getState().agents.a1).toMatchObject(totals);
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
+  it("an agent record with negative or huge totals keeps the agent, its totals clamped, with one warning", () => {
+    const store = createAppStore(sound);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const agents = [
+      makeAgent({ id: "a1", floorId: "f1", costUsd: -1e308 }),
+      makeAgent({ id: "a2", floorId: "f1", tokensOut: 1e20 }),
+      makeAgent({ id: "a3", floorId: "f1", costUsd: 2.5 }),
+    ];
+    store.getState().applyEvent({ type: "snapshot", ts, snapshot: { floors: [makeFloor({ id: "f1" })], agents, messages: [], approvals: [] } });
+    expect(Object.values(store.getState().agents).map((agent) => [agent.costUsd, agent.tokensOut])).toEqual([
+      [0, 0],
+      [0, Number.MAX_SAFE_INTEGER],
+      [2.5, 0],
+    ]);
+    expect(warn).toHaveBeenCalledTimes(1);
+    store.getState().applyEvent({ type: "agent.updated", ts, agent: { ...agents[2]!, tokensIn: -7 } });
+    expect(store.getState().agents.a3!.tokensIn).toBe(0);
+    expect(warn).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe("snapshots with malformed records", () => {
   it("keep every well-formed record, drop only the malformed ones and warn once with their number", () => {
     const store = seeded();
