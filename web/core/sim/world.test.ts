@@ -3,6 +3,8 @@ import { builtInRoleList, builtInRoles } from "../roles";
 import { defaultEconomySettings } from "../economy";
 import { firstFreeDesk, floorSlug, perfWorld, seedWorld } from "./worlds";
 import { loadSimulatorWorld, saveSimulatorWorld, worldStorageKey } from "./worldStore";
+import { createPageState } from "./pageState";
+import { createSimulator } from "./simulator";
 import { harness, memoryStorage, storedWorld, testStart, twoAgentWorld } from "./testing";
 
 beforeEach(() => {
@@ -197,6 +199,29 @@ describe("stored world", () => {
     expect(storedWorld(h.storage).floors.map((floor) => floor.id)).toEqual([velkop.id]);
     expect(storedWorld(h.storage).agents.map((agent) => agent.id)).toEqual([ana.id, seed.agents[4].id]);
     h.sim.stop();
+  });
+
+  it("loads the seed world when every stored record is bad, and leaves the stored text alone", () => {
+    const [velkop] = seedWorld().floors;
+    const [ana] = seedWorld().agents;
+    const text = JSON.stringify({ floors: [{ ...velkop, level: "1" }, null], agents: [{ ...ana, look: null }] });
+    const storage = memoryStorage();
+    storage.data.set(worldStorageKey, text);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    expect(loadSimulatorWorld(storage, false)).toEqual(seedWorld());
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(storage.data.get(worldStorageKey)).toBe(text);
+    warn.mockRestore();
+  });
+
+  it("in a browser without any storage tells the user once that changes are not kept", () => {
+    const notices: string[] = [];
+    const sim = createSimulator(() => {}, { storage: null, pageState: createPageState(), onNotice: (text) => notices.push(text) });
+    sim.start();
+    sim.createFloor({ name: "Grande", color: "#112233", rootPath: "C:\\dev\\grande", importProject: false });
+    sim.createFloor({ name: "Otra", color: "#112233", rootPath: "C:\\dev\\otra", importProject: false });
+    expect(notices).toEqual(["No se pueden guardar los cambios del simulador en este navegador."]);
+    sim.stop();
   });
 
   it("tells the user once when the browser will not keep the world, and again only after a write worked in between", () => {

@@ -44,7 +44,13 @@ function parseWorld(text: string): SimulatorWorld | null {
   // One bad record must not cost the user the rest of the world, which the
   // seed world would then overwrite at the next change.
   const world = { floors: soundRecords(floors, isFloorRecord), agents: soundRecords(agents, isAgentRecord).map(atRest) };
-  const dropped = floors.length + agents.length - world.floors.length - world.agents.length;
+  const kept = world.floors.length + world.agents.length;
+  const dropped = floors.length + agents.length - kept;
+  if (dropped > 0 && kept === 0) {
+    // Nothing of the user's is left to keep: an empty building would help nobody.
+    console.warn(`NIRAL: the stored simulator world held only malformed records (${dropped}); the seed world was loaded`);
+    return null;
+  }
   if (dropped > 0) console.warn(`NIRAL: the stored simulator world was loaded without ${dropped} malformed records`);
   return world;
 }
@@ -73,11 +79,11 @@ function atRest(agent: Agent): Agent {
 /**
  * Stores floors as they are and agents at rest: idle, no detail, and active
  * unless retired, so a paused agent works again after a reload. False when
- * the storage refused it (full, or not allowed): the previously stored world
- * then stays.
+ * nothing was kept: the storage refused it (full, or not allowed; the
+ * previously stored world then stays) or the browser has no storage at all.
  */
 export function saveSimulatorWorld(world: SimulatorWorld, storage: WorldStorage | null): boolean {
-  if (!storage) return true;
+  if (!storage) return false;
   try {
     storage.setItem(worldStorageKey, JSON.stringify({ floors: world.floors, agents: world.agents.map(atRest) }));
     return true;
