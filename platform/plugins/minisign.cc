@@ -62,13 +62,8 @@ platform::Error signature_error(const std::string& why) {
   return platform::make_error("invalid update signature: " + why);
 }
 
-platform::Result<void> check_signatures(const MinisignPublicKey& key,
-                                        const MinisignSignature& signature,
-                                        std::span<const uint8_t> signed_bytes) {
-  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
-                                  signed_bytes.size(), key.key.data()) != 0) {
-    return platform::make_error("the update's signature does not match its contents");
-  }
+platform::Result<void> check_comment_signature(const MinisignPublicKey& key,
+                                               const MinisignSignature& signature) {
   std::vector<uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
@@ -76,6 +71,16 @@ platform::Result<void> check_signatures(const MinisignPublicKey& key,
     return platform::make_error("the update signature's trusted comment was altered");
   }
   return {};
+}
+
+platform::Result<void> check_signatures(const MinisignPublicKey& key,
+                                        const MinisignSignature& signature,
+                                        std::span<const uint8_t> signed_bytes) {
+  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
+                                  signed_bytes.size(), key.key.data()) != 0) {
+    return platform::make_error("the update's signature does not match its contents");
+  }
+  return check_comment_signature(key, signature);
 }
 
 platform::Result<void> check_key_id(const MinisignPublicKey& key,
@@ -172,6 +177,12 @@ platform::Result<void> verify_minisign(const MinisignPublicKey& key,
   std::array<uint8_t, crypto_generichash_BYTES_MAX> digest{};
   crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
   return check_signatures(key, signature, digest);
+}
+
+platform::Result<void> verify_minisign_comment(const MinisignPublicKey& key,
+                                               const MinisignSignature& signature) {
+  if (auto checked = check_key_id(key, signature); !checked) return checked;
+  return check_comment_signature(key, signature);
 }
 
 platform::Result<void> verify_minisign_file(const MinisignPublicKey& key,

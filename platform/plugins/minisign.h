@@ -47,6 +47,11 @@ platform::Result<void> verify_minisign(const MinisignPublicKey& key,
                                        const MinisignSignature& signature,
                                        std::span<const uint8_t> message);
 
+// Checks the key id and the signature of the trusted comment alone: what the
+// comment says can be trusted before the signed file is at hand.
+platform::Result<void> verify_minisign_comment(const MinisignPublicKey& key,
+                                               const MinisignSignature& signature);
+
 // The same for a file on disk, read in pieces when the signature is prehashed.
 platform::Result<void> verify_minisign_file(const MinisignPublicKey& key,
                                             const MinisignSignature& signature,

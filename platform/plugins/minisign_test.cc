@@ -127,7 +127,17 @@ TEST_F(MinisignTest, RefusesAnEditedTrustedComment) {
     const auto result = verify(replace_line(signature, 2, comment), payload_);
     ASSERT_FALSE(result) << comment;
     EXPECT_EQ(result.error().message, "the update signature's trusted comment was altered");
+    // Without the file too: the comment alone is checked before a download.
+    const auto edited = parse_minisign_signature(replace_line(signature, 2, comment));
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(verify_minisign_comment(key_, *edited)) << comment;
   }
+  const auto untouched = parse_minisign_signature(signature);
+  ASSERT_TRUE(untouched);
+  EXPECT_TRUE(verify_minisign_comment(key_, *untouched));
+  const auto stranger = parse_minisign_signature(fixture("payload.bin.other_key.minisig"));
+  ASSERT_TRUE(stranger);
+  EXPECT_FALSE(verify_minisign_comment(key_, *stranger));
 }
 
 TEST_F(MinisignTest, MalformedFilesGiveAClearError) {

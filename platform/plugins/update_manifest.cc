@@ -91,6 +91,29 @@ platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest)
   return *manifest.size;
 }
 
+platform::Result<Version> signed_update_version(std::string_view trusted_comment) {
+  constexpr std::string_view kProgram = "niral ";
+  if (!trusted_comment.starts_with(kProgram)) {
+    return platform::make_error("the update's signed comment names no version of niral: \"" +
+                                std::string(trusted_comment) + "\"");
+  }
+  std::string_view version = trusted_comment.substr(kProgram.size());
+  version = version.substr(0, version.find_first_of(" \t"));
+  auto parsed = Version::parse(version);
+  if (!parsed)
+    return platform::make_error("the update's signed comment: " + parsed.error().message);
+  return parsed;
+}
+
+platform::Result<void> check_offer(const UpdateManifest& manifest, const Version& signed_version) {
+  if (compare(signed_version, manifest.version) != std::strong_ordering::equal) {
+    return platform::make_error("the update is signed as version " + signed_version.to_string() +
+                                ", the manifest offers " + manifest.version_text);
+  }
+  if (auto limit = update_download_limit(manifest); !limit) return limit.error();
+  return {};
+}
+
 nlohmann::json pending_update_json(const UpdateManifest& manifest, std::string_view current,
                                    long rid) {
   return {

@@ -39,6 +39,16 @@ inline constexpr uint64_t kUpdateSizeLimit = uint64_t{512} * 1024 * 1024;
 // when the manifest itself says the artifact is larger than the limit.
 platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest);
 
+// The version an update's signature vouches for. Its trusted comment names
+// the program and the version, "niral 0.3.0" (minisign -t "niral 0.3.0"),
+// and may go on after a blank; the manifest's own "version" is not signed.
+platform::Result<Version> signed_update_version(std::string_view trusted_comment);
+
+// Whether an update whose signature vouches for `signed_version` can be
+// installed as `manifest` offers it: the signed version must be the
+// manifest's, and the declared size within the limit. The error says why not.
+platform::Result<void> check_offer(const UpdateManifest& manifest, const Version& signed_version);
+
 // The manifest's key for this build: "linux-x86_64", "linux-aarch64", …
 std::string_view update_target();
 

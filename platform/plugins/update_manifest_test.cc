@@ -108,5 +108,66 @@ TEST(UpdateManifest, AnArtifactLargerThan512MiBIsRefusedBeforeItsDownload) {
   }
 }
 
+TEST(UpdateManifest, TheSignedCommentNamesTheVersion) {
+  struct Case {
+    const char* comment;
+    const char* version;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"niral 0.3.0", "0.3.0"},
+      {"niral v1.2.3-beta.1", "1.2.3-beta.1"},
+      {"niral 0.3.0\tfile:niral-0.3.0-linux-x86_64.tar.gz", "0.3.0"},
+      {"niral 0.3.0 publicada", "0.3.0"},
+      {"timestamp:1767225600\tfile:update.tar.gz", nullptr},
+      {"otro 0.3.0", nullptr},
+      {"niral", nullptr},
+      {"niral ", nullptr},
+      {"niral 0.3", nullptr},
+      {"NIRAL 0.3.0", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto version = signed_update_version(c.comment);
+    ASSERT_EQ(version.ok(), c.version != nullptr) << c.comment;
+    if (version) {
+      EXPECT_EQ(version->to_string(), c.version) << c.comment;
+    }
+  }
+}
+
+TEST(UpdateManifest, AnOfferIsInstallableOnlyAsTheVersionItsSignatureNames) {
+  struct Case {
+    const char* manifest_version;
+    const char* signed_version;
+    const char* size;   // the manifest's "size", or nothing
+    const char* error;  // nothing: installable
+  };
+  const Case cases[] = {
+      {"0.9.0", "0.9.0", nullptr, nullptr},
+      {"v0.9.0", "0.9.0", "48123456", nullptr},
+      {"0.9.0", "0.1.0", nullptr,
+       "the update is signed as version 0.1.0, the manifest offers 0.9.0"},
+      {"0.9.0", "0.8.0", nullptr,
+       "the update is signed as version 0.8.0, the manifest offers 0.9.0"},
+      {"0.9.0", "0.9.0-rc.1", nullptr,
+       "the update is signed as version 0.9.0-rc.1, the manifest offers 0.9.0"},
+      {"0.9.0", "0.9.0", "536870913",
+       "the update is too large: 536870913 bytes, at most 536870912 are accepted"},
+  };
+  for (const auto& c : cases) {
+    std::string entry = R"("url":"https://x/y","signature":"s")";
+    if (c.size != nullptr) entry += std::string(",\"size\":") + c.size;
+    const auto manifest =
+        parse_update_manifest(std::string(R"({"version":")") + c.manifest_version +
+                                  R"(","platforms":{"t":{)" + entry + "}}}",
+                              "t");
+    ASSERT_TRUE(manifest) << manifest.error().message;
+    const auto offer = check_offer(*manifest, *Version::parse(c.signed_version));
+    ASSERT_EQ(offer.ok(), c.error == nullptr) << c.manifest_version << " / " << c.signed_version;
+    if (!offer) {
+      EXPECT_EQ(offer.error().message, c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace niral::plugins

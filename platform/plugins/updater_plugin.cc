@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -175,6 +176,13 @@ platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) 
       last_error = manifest.error();
       continue;
     }
+    if (!is_newer(manifest->version, *current)) return nlohmann::json(nullptr);
+    // An offer that cannot be installed is not made: the page would ask the
+    // user and back up the data for nothing.
+    if (auto offerable = signed_offer(*manifest); !offerable) {
+      std::fprintf(stderr, "niral: no update offered: %s\n", offerable.error().message.c_str());
+      return nlohmann::json(nullptr);
+    }
     std::lock_guard lock(mutex_);
     // Two callers may check at once (the page's own timer and a user's
     // request): an offer stays valid for whoever holds it, and only the
@@ -186,13 +194,26 @@ platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) 
       if (idle == pending_.end()) break;
       pending_.erase(idle);
     }
-    if (!is_newer(manifest->version, *current)) return nlohmann::json(nullptr);
     const long rid = next_rid_++;
     auto answer = pending_update_json(*manifest, current_text, rid);
     pending_.emplace(rid, Pending{std::move(*manifest), std::nullopt});
     return answer;
   }
   return last_error;
+}
+
+platform::Result<void> UpdaterPlugin::signed_offer(const UpdateManifest& manifest) const {
+  if (!public_key_) return platform::make_error(settings_error_);
+  auto signature = parse_manifest_signature(manifest.signature);
+  if (!signature) return signature.error();
+  // The manifest is not signed; the version in the signature's trusted
+  // comment is, and the archive's signature is bound to that comment.
+  if (auto trusted = verify_minisign_comment(*public_key_, *signature); !trusted) {
+    return trusted.error();
+  }
+  auto signed_version = signed_update_version(signature->trusted_comment);
+  if (!signed_version) return signed_version.error();
+  return check_offer(manifest, *signed_version);
 }
 
 platform::Result<std::pair<long, UpdateManifest>> UpdaterPlugin::pending_of(

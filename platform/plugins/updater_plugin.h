@@ -2,7 +2,10 @@
 //
 // `check` fetches the release manifest from the configured endpoints over
 // HTTPS and offers the update only when its version is strictly newer than
-// the running one. Downloads stream "Started", "Progress" and "Finished"
+// the running one, the signature's trusted comment vouches for that same
+// version ("niral <version>") and its declared size is within the limit;
+// an offer refused for another reason than its version is told on standard
+// error. Downloads stream "Started", "Progress" and "Finished"
 // events to the page's channel; the archive's minisign signature is checked
 // against the configured public key before anything is unpacked. Installing
 // unpacks the archive beside the installation, swaps the folders, runs the
@@ -74,6 +77,10 @@ class UpdaterPlugin final : public platform::Plugin {
   platform::CommandResult install(const platform::CommandCall& call);
   platform::CommandResult download_and_install(const platform::CommandCall& call);
 
+  // Whether `manifest` may be offered: its signature's trusted comment,
+  // checked with the public key, names the manifest's version, and its
+  // declared size is within the limit.
+  platform::Result<void> signed_offer(const UpdateManifest& manifest) const;
   platform::Result<std::filesystem::path> download_verified(const platform::CommandCall& call,
                                                             long rid,
                                                             const UpdateManifest& manifest);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -42,20 +43,26 @@ struct ProbeRun {
   int exit_code = -1;
   json report;
   std::string output;
+  std::string errors;  // standard error: the shell's log
 };
 
 // Runs `probe mode` under the virtual-display wrapper with extra variables.
 ProbeRun run_probe(const fs::path& probe, const std::string& mode,
                    const std::string& environment = "") {
+  static int runs = 0;
+  const fs::path errors = fs::temp_directory_path() / ("niral-probe-" + std::to_string(::getpid()) +
+                                                       "-" + std::to_string(++runs) + ".err");
   const std::string command = environment + " " + shell_quote(NIRAL_XVFB_RUNNER) + " " +
                               std::to_string(kProbeSeconds) + " " + shell_quote(probe.string()) +
-                              " " + mode + " 2>/dev/null";
+                              " " + mode + " 2>" + shell_quote(errors.string());
   ProbeRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
   const int status = ::pclose(pipe);
+  run.errors = read_file(errors);
+  fs::remove(errors);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const size_t last = run.output.rfind('{');
   const size_t line = run.output.rfind('\n', last == std::string::npos ? 0 : last);
@@ -204,7 +211,8 @@ class UpdateDesktopTest : public ::testing::Test {
         "echo listo >&\"$NIRAL_UPDATE_READY_FD\"\n");
 
     server_ = std::make_unique<testing::TestHttpsServer>(certificates_.server_certificate,
-                                                         certificates_.server_key, served_);
+                                                         certificates_.server_key, served_,
+                                                         root_ / "requests.log");
     ASSERT_GT(server_->port(), 0) << "the test HTTPS server did not start";
   }
 
@@ -233,15 +241,27 @@ class UpdateDesktopTest : public ::testing::Test {
     archive_ = read_file(served_ / "update.tar.gz");
   }
 
-  void write_manifest(const std::string& version, const std::string& signature) {
+  void write_manifest(const std::string& version, const std::string& signature,
+                      std::optional<uint64_t> size = std::nullopt) {
+    json artifact = {{"url", server_->url("/update.tar.gz")}, {"signature", signature}};
+    if (size) artifact["size"] = *size;
     const json manifest = {
         {"version", version},
         {"notes", "Ascensor más rápido"},
         {"pub_date", "2026-01-01T00:00:00Z"},
-        {"platforms",
-         {{"linux-x86_64", {{"url", server_->url("/update.tar.gz")}, {"signature", signature}}},
-          {"linux-aarch64", {{"url", server_->url("/update.tar.gz")}, {"signature", signature}}}}}};
+        {"platforms", {{"linux-x86_64", artifact}, {"linux-aarch64", artifact}}}};
     write_file(served_ / "latest.json", manifest.dump());
+  }
+
+  // How many times the archive was asked for.
+  int archive_requests() const {
+    const std::string log = read_file(root_ / "requests.log");
+    int count = 0;
+    for (size_t at = log.find("/update.tar.gz"); at != std::string::npos;
+         at = log.find("/update.tar.gz", at + 1)) {
+      ++count;
+    }
+    return count;
   }
 
   ProbeRun run_update() {
@@ -272,7 +292,7 @@ class UpdateDesktopTest : public ::testing::Test {
 };
 
 TEST_F(UpdateDesktopTest, ASignedNewerUpdateIsOfferedDownloadedAndInstalled) {
-  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  write_manifest("9.0.0", signer_.sign(archive_, "niral 9.0.0"));
   const auto run = run_update();
   // A successful installation ends the process at once with 0 and no report.
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -295,7 +315,7 @@ TEST_F(UpdateDesktopTest, ASignedNewerUpdateIsOfferedDownloadedAndInstalled) {
 
 TEST_F(UpdateDesktopTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlaceAndRunning) {
   pack_release("exit 1\n");
-  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  write_manifest("9.0.0", signer_.sign(archive_, "niral 9.0.0"));
   const auto run = run_update();
   ASSERT_EQ(run.exit_code, 0) << run.output;
   ASSERT_TRUE(run.report.is_object()) << "the old version did not go on: " << run.output;
@@ -309,7 +329,7 @@ TEST_F(UpdateDesktopTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlaceAndRu
 }
 
 TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChanges) {
-  write_manifest("9.0.0", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  write_manifest("9.0.0", signer_.sign(archive_, "niral 9.0.0"));
   std::string tampered = archive_;
   tampered[tampered.size() / 2] ^= 0x20;
   write_file(served_ / "update.tar.gz", tampered);
@@ -343,7 +363,7 @@ TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChan
 }
 
 TEST_F(UpdateDesktopTest, OnlyAStrictlyNewerVersionIsOffered) {
-  write_manifest("0.2.1", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
+  write_manifest("0.2.1", signer_.sign(archive_, "niral 0.2.1"));
   const auto run = run_update();
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.report["update"]["pending"]["ok"], true) << run.report;
@@ -351,17 +371,43 @@ TEST_F(UpdateDesktopTest, OnlyAStrictlyNewerVersionIsOffered) {
   expect_installation_unchanged();
 }
 
-TEST_F(UpdateDesktopTest, AnUpdateSignedWithAnotherKeyIsRefused) {
+// The manifest is not signed: an offer whose signature does not vouch for
+// the manifest's version with the update key, or that says it is too large,
+// is not made, and the log says why. Nothing is fetched, nothing installed.
+TEST_F(UpdateDesktopTest, AnOfferThatCannotBeInstalledIsNotMade) {
   UpdateSigner stranger;
-  write_manifest("9.0.0", stranger.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"));
-  const auto run = run_update();
-  ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(
-      run.report["update"]["installed"]["error"].get<std::string>().find("signed with another key"),
-      std::string::npos)
-      << run.report["update"];
-  EXPECT_EQ(run.report["beforeExitRan"], false);
-  expect_installation_unchanged();
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::optional<uint64_t> size;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an older archive", signer_.sign(archive_, "niral 0.1.0"), std::nullopt,
+       "the update is signed as version 0.1.0, the manifest offers 9.0.0"},
+      {"another newer version", signer_.sign(archive_, "niral 8.0.0"), std::nullopt,
+       "the update is signed as version 8.0.0, the manifest offers 9.0.0"},
+      {"no version signed", signer_.sign(archive_, "timestamp:1767225600\tfile:update.tar.gz"),
+       std::nullopt, "the update's signed comment names no version of niral"},
+      {"another key", stranger.sign(archive_, "niral 9.0.0"), std::nullopt,
+       "the update was signed with another key"},
+      {"too large", signer_.sign(archive_, "niral 9.0.0"), uint64_t{600} << 20,
+       "the update is too large: 629145600 bytes, at most 536870912 are accepted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_manifest("9.0.0", c.signature, c.size);
+    const auto run = run_update();
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.report["update"]["pending"], json({{"ok", true}, {"value", nullptr}}))
+        << run.report;
+    EXPECT_NE(run.errors.find(std::string("niral: no update offered: ") + c.reason),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(archive_requests(), 0);
+    EXPECT_EQ(run.report["beforeExitRan"], false);
+    expect_installation_unchanged();
+  }
 }
 
 // The test backend on the shell's port, serving a snapshot whose setup is not

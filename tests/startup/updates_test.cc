@@ -154,7 +154,8 @@ class UpdateTest : public StartupTest {
 };
 
 TEST_F(UpdateTest, UpdateOfferFollowsThePreferenceAndTheOfferedVersion) {
-  write_manifest("0.2.2", "Ascensor más rápido", "/update.tar.gz", signer_.sign("x", "x"));
+  write_manifest("0.2.2", "Ascensor más rápido", "/update.tar.gz",
+                 signer_.sign("x", "niral 0.2.2"));
   auto environment = probe_environment();
   for (auto& variable : update_environment()) environment.push_back(variable);
   environment.push_back(std::string("NIRAL_TEST_LOCAL_STORAGE=") + json{{kChecksKey, "no"}}.dump());
@@ -175,24 +176,28 @@ TEST_F(UpdateTest, UpdateOfferFollowsThePreferenceAndTheOfferedVersion) {
   EXPECT_EQ(requests("/latest.json"), 1) << "checks were off until the last request";
 
   // Every check replaces the offer. The program is 0.2.1.
+  // The version that counts is the one the signature names.
   struct Offer {
     const char* version;
+    const char* signed_as;
     const char* notes;
     const char* label;  // nullptr: no button
     const char* title;
   };
   const Offer offers[] = {
-      {"0.2.1", "Lo mismo", nullptr, nullptr},
-      {"0.2.2", "", "Actualizar a 0.2.2", "Versión 0.2.2"},
-      {"0.2.0", "Más viejo", nullptr, nullptr},
-      {"0.10.0", "Por número, no por letra", "Actualizar a 0.10.0",
+      {"0.2.1", "0.2.1", "Lo mismo", nullptr, nullptr},
+      {"0.2.2", "0.2.2", "", "Actualizar a 0.2.2", "Versión 0.2.2"},
+      {"0.2.0", "0.2.0", "Más viejo", nullptr, nullptr},
+      {"0.10.0", "0.10.0", "Por número, no por letra", "Actualizar a 0.10.0",
        "Novedades:\nPor número, no por letra"},
-      {"0.1.99", "", nullptr, nullptr},
+      {"0.1.99", "0.1.99", "", nullptr, nullptr},
+      {"0.9.0", "0.1.0", "Una versión vieja firmada", nullptr, nullptr},
   };
   int asked = 1;
   for (const Offer& offer : offers) {
     SCOPED_TRACE(offer.version);
-    write_manifest(offer.version, offer.notes, "/update.tar.gz", signer_.sign("x", "x"));
+    write_manifest(offer.version, offer.notes, "/update.tar.gz",
+                   signer_.sign("x", std::string("niral ") + offer.signed_as));
     ASSERT_EQ(run_step(kCheckFromTheMenu).value_or(json())["result"], "chosen");
     ++asked;
     const auto page = wait_for_page(pid, [&](const json& shown) {
@@ -207,7 +212,7 @@ TEST_F(UpdateTest, UpdateOfferFollowsThePreferenceAndTheOfferedVersion) {
   EXPECT_EQ(console_lines(latest_page(pid)), json::array()) << "no check so far failed";
 
   // A server that is gone: no button, one warning.
-  write_manifest("0.2.2", "", "/update.tar.gz", signer_.sign("x", "x"));
+  write_manifest("0.2.2", "", "/update.tar.gz", signer_.sign("x", "niral 0.2.2"));
   ASSERT_EQ(run_step(kCheckFromTheMenu).value_or(json())["result"], "chosen");
   ASSERT_TRUE(wait_for_page(pid, offering("Actualizar a 0.2.2")));
   server_.reset();
@@ -266,7 +271,7 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
                             .c_str()),
             0);
   const std::string archive = read_file(scratch_ / "update.tar.gz");
-  const std::string signature = signer_.sign(archive, "timestamp:1767225600\tfile:update.tar.gz");
+  const std::string signature = signer_.sign(archive, "niral 0.2.2");
   std::string tampered = archive;
   tampered[tampered.size() / 2] ^= 0x20;
   write_at_once(served_ / "update.tar.gz", tampered);
