@@ -35,30 +35,44 @@ function download(text: string, day: string): void {
 /** One day's work per floor and agent, with its cost and money, to read, copy or download. */
 export function DailyReportDialog() {
   const [day, setDay] = useState(() => dayKey(new Date()));
-  const [shown, setShown] = useState<ShownReport>();
+  const [landed, setShown] = useState<ShownReport>();
+  // Another day's figures are never shown under the chosen date, nor copied as its report.
+  const shown = landed?.report.day === day ? landed : undefined;
   const [copiedText, setCopiedText] = useState<string>();
   const agents = useAppStore((s) => s.agents);
   const floors = useAppStore((s) => s.floors);
   const settings = useAppStore((s) => s.economy?.settings);
   const auth = useAppStore((s) => s.auth);
 
-  const generation = useRef(0);
+  // One set of queries at a time: a slow backend under a busy building would
+  // otherwise see each set dropped for the next and never finish one. Changes
+  // made while a set is out are asked for again once it has landed.
+  const inFlight = useRef(false);
+  const askAgain = useRef(false);
+  const closed = useRef(false);
   const followTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const dayNow = useRef(day);
   dayNow.current = day;
 
-  const ask = useCallback((askedDay: string) => {
+  const ask = useCallback(function askOnce() {
+    if (inFlight.current) {
+      askAgain.current = true;
+      return;
+    }
+    // This set reads the store as it is now, which covers any change still waiting to be followed.
     clearTimeout(followTimer.current);
     followTimer.current = undefined;
-    const mine = ++generation.current;
+    inFlight.current = true;
+    askAgain.current = false;
+    const askedDay = dayNow.current;
     const asked = [
       backendQueries.history({ day: askedDay, limit: historyLimit }),
       backendQueries.costs(askedDay),
       backendQueries.ledger({ month: askedDay.slice(0, 7) }),
     ] as const;
     void Promise.all(asked).then(([history, costs, ledger]) => {
-      // A newer set was started, or the dialog closed.
-      if (mine !== generation.current) return;
+      inFlight.current = false;
+      if (closed.current) return;
       const state = appStore.getState();
       const report = buildDailyReport(askedDay, history, costs, state.agents, state.floors, ledger, state.economy?.settings);
       const unread = [
@@ -66,11 +80,21 @@ export function DailyReportDialog() {
         ...(answeredByBackend(asked[1]) ? [] : ["los costos"]),
         ...(report.economy && !answeredByBackend(asked[2]) ? ["los movimientos de caja"] : []),
       ];
-      setShown({ report, unread });
+      if (askedDay === dayNow.current) setShown({ report, unread });
+      if (askAgain.current || askedDay !== dayNow.current) askOnce();
     });
   }, []);
 
-  useEffect(() => ask(day), [ask, day]);
+  useEffect(() => {
+    closed.current = false;
+    return () => {
+      closed.current = true;
+      clearTimeout(followTimer.current);
+      followTimer.current = undefined;
+    };
+  }, []);
+
+  useEffect(() => ask(), [ask, day]);
 
   // Follows agents, floors and economy settings, so an open report of today keeps itself current.
   const followed = useRef({ agents, floors, settings });
@@ -79,17 +103,8 @@ export function DailyReportDialog() {
     if (before.agents === agents && before.floors === floors && before.settings === settings) return;
     followed.current = { agents, floors, settings };
     if (followTimer.current !== undefined) return;
-    followTimer.current = setTimeout(() => ask(dayNow.current), reportFollowMs);
+    followTimer.current = setTimeout(ask, reportFollowMs);
   }, [ask, agents, floors, settings]);
-
-  useEffect(
-    () => () => {
-      generation.current += 1;
-      clearTimeout(followTimer.current);
-      followTimer.current = undefined;
-    },
-    [],
-  );
 
   const costNote = auth === "plan" ? planCostNote : apiCostNote;
   const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote) : ""), [shown, costNote]);
