@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { backendCommands } from "../core/link";
 import type { AuthMode } from "../core/records";
+import { enterPresses } from "./enterPresses";
 import { apiKeyPrefix, isApiKey } from "./setupPaths";
 
 export const apiKeyRecheckMs = 800;
@@ -18,6 +19,11 @@ interface Props {
 export function SetupAuth({ auth, recheckAfter }: Props) {
   const [key, setKey] = useState("");
   const trimmed = key.trim();
+  const sendKey = () => {
+    backendCommands.setAuth("api", trimmed);
+    setKey("");
+    recheckAfter(apiKeyRecheckMs);
+  };
   return (
     <section className="setup-section">
       <h3>4. Cómo trabajan los agentes de Claude</h3>
@@ -48,17 +54,9 @@ export function SetupAuth({ auth, recheckAfter }: Props) {
           placeholder={auth === "api" ? "API key guardada (pega otra para cambiarla)" : `${apiKeyPrefix}…`}
           value={key}
           onChange={(event) => setKey(event.target.value)}
+          onKeyDown={enterPresses(isApiKey(key) ? sendKey : null)}
         />
-        <button
-          type="button"
-          className="btn"
-          disabled={!isApiKey(key)}
-          onClick={() => {
-            backendCommands.setAuth("api", trimmed);
-            setKey("");
-            recheckAfter(apiKeyRecheckMs);
-          }}
-        >
+        <button type="button" className="btn" disabled={!isApiKey(key)} onClick={sendKey}>
           Usar API key
         </button>
       </div>

@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { EnvironmentCheck } from "../core/link";
 import { backendCommands } from "../core/link";
 import type { AuthMode, ClaudeLogin } from "../core/records";
+import { enterPresses } from "./enterPresses";
 
 interface Props {
   checks: readonly EnvironmentCheck[] | null;
@@ -22,6 +23,11 @@ function checkIcon(check: EnvironmentCheck): [string, string] {
 /** Section 3: the environment checks, the Claude sign-in and the visitors' hooks. */
 export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter }: Props) {
   const [code, setCode] = useState("");
+  const codeReady = code.trim().length >= 4;
+  const sendCode = () => {
+    backendCommands.claudeLoginCode(code.trim());
+    setCode("");
+  };
   const claudeNotReady = checks?.some((check) => check.key === "claude" && !check.ok) ?? false;
   const hooksMissing = checks?.some((check) => check.key === "hooks" && !check.ok) ?? false;
   const waiting = login?.state === "waiting";
@@ -103,16 +109,9 @@ export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter 
                   aria-label="Código de inicio de sesión"
                   value={code}
                   onChange={(event) => setCode(event.target.value)}
+                  onKeyDown={enterPresses(codeReady ? sendCode : null)}
                 />
-                <button
-                  type="button"
-                  className="btn"
-                  disabled={code.trim().length < 4}
-                  onClick={() => {
-                    backendCommands.claudeLoginCode(code.trim());
-                    setCode("");
-                  }}
-                >
+                <button type="button" className="btn" disabled={!codeReady} onClick={sendCode}>
                   Enviar código
                 </button>
               </div>

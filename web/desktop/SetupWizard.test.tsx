@@ -73,6 +73,18 @@ function type(input: HTMLInputElement | null, value: string) {
   });
 }
 
+/**
+ * Enter in a text field as a browser handles it: the keydown goes to the
+ * field, and unless a handler prevented it, the form is submitted (jsdom does
+ * not submit by itself).
+ */
+function pressEnter(input: HTMLInputElement) {
+  run(() => {
+    const unhandled = input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    if (unhandled) input.form?.requestSubmit();
+  });
+}
+
 async function advance(ms: number) {
   run(() => vi.advanceTimersByTime(ms));
   await flush();
@@ -172,6 +184,34 @@ describe("setup wizard", () => {
     expect(environmentQueries()).toBe(1);
     backend.push({ type: "claude.login", ts: "2026-12-13T10:00:03Z", login: { state: "done" } });
     await until(() => environmentQueries() === 2, "the environment after the sign-in");
+  });
+
+  it("Enter in the code and key fields presses their own buttons, or nothing while they are disabled, never the form's", async () => {
+    await open();
+    type(q('input[aria-label="Carpeta base"]'), "/home/ana/dev");
+    press(button("Iniciar sesión con Claude"));
+    backend.push({ type: "claude.login", ts: "2026-12-13T10:00:01Z", login: { state: "waiting", url: "https://claude.example/oauth" } });
+    await until(() => q('input[aria-label="Código de inicio de sesión"]') !== null, "the code field");
+    const code = q<HTMLInputElement>('input[aria-label="Código de inicio de sesión"]')!;
+    const key = q<HTMLInputElement>('input[aria-label="API key de Anthropic"]')!;
+    const secret = "sk-ant-" + "Ab_-9".repeat(4);
+
+    type(code, "ab");
+    pressEnter(code);
+    type(key, "sk-ant-corta");
+    pressEnter(key);
+    type(code, " abcd ");
+    pressEnter(code);
+    type(key, secret);
+    pressEnter(key);
+    await until(() => backend.commands.length === 3, "the sign-in code and the key");
+    expect(commands()).toEqual([
+      ["claudeLogin", []],
+      ["claudeLoginCode", ["abcd"]],
+      ["setAuth", ["api", secret]],
+    ]);
+    expect(appStore.getState().dialog).toEqual({ kind: "setup" });
+    expect([code.value, key.value]).toEqual(["", ""]);
   });
 
   it("sends an API key only when it has the vendor's form, clears it and checks again 800 ms later", async () => {
