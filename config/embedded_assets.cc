@@ -65,14 +65,29 @@ void EmbeddedAssets::setup() {
   }
 }
 
-std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
+std::optional<std::span<const std::uint8_t>> EmbeddedAssets::view(std::string_view key) const {
   const auto found = assets_.find(key);
   if (found == assets_.end()) return std::nullopt;
-  if (!decompressed_.valid()) return brotli_decompress(found->second);
-  const auto& files = decompressed_.get();
-  const auto file = files.find(key);
-  if (file == files.end()) return std::nullopt;
-  return file->second;
+  const auto in =
+      [&](const DecompressedTable& files) -> std::optional<std::span<const std::uint8_t>> {
+    const auto file = files.find(key);
+    if (file == files.end()) return std::nullopt;
+    return std::span<const std::uint8_t>(file->second);
+  };
+  if (decompressed_.valid()) return in(decompressed_.get());
+  std::lock_guard lock(on_demand_->mutex);
+  if (!on_demand_->files.contains(key)) {
+    auto bytes = brotli_decompress(found->second);
+    if (!bytes) return std::nullopt;
+    on_demand_->files.emplace(found->first, std::move(*bytes));
+  }
+  return in(on_demand_->files);
+}
+
+std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
+  const auto bytes = view(key);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 void EmbeddedAssets::for_each(

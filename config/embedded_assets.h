@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ class EmbeddedAssets final : public platform::AssetStore {
 
   void setup() override;
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
+  std::optional<std::span<const std::uint8_t>> view(std::string_view key) const override;
   void for_each(
       const std::function<void(std::string_view key, const std::vector<std::uint8_t>& bytes)>&
           visit) const override;
@@ -50,6 +53,13 @@ class EmbeddedAssets final : public platform::AssetStore {
 
   // Every file that decompressed, by key; valid once setup() has run.
   std::shared_future<DecompressedTable> decompressed_;
+  // Before set-up (or without its thread), files decompressed one by one
+  // when first asked for, and kept.
+  struct OnDemand {
+    std::mutex mutex;
+    DecompressedTable files;
+  };
+  std::shared_ptr<OnDemand> on_demand_ = std::make_shared<OnDemand>();
 };
 
 // Decompresses brotli data; nothing when it is not valid brotli.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,11 @@ TEST(EmbeddedAssets, EveryEntryDecompressesToItsFileBeforeAndAfterSetUp) {
       const auto bytes = assets.get(key);
       ASSERT_TRUE(bytes.has_value()) << key << " is missing or does not decompress";
       EXPECT_EQ(*bytes, read_bytes(path)) << key << " differs from " << path;
+      // Served as the store keeps it: every request sees the same bytes, no copy.
+      const auto viewed = assets.view(key);
+      ASSERT_TRUE(viewed.has_value()) << key;
+      EXPECT_TRUE(std::equal(viewed->begin(), viewed->end(), bytes->begin(), bytes->end())) << key;
+      EXPECT_EQ(assets.view(key)->data(), viewed->data()) << key;
     }
     std::size_t visited = 0;
     assets.for_each([&](std::string_view key, const std::vector<std::uint8_t>& bytes) {

@@ -146,6 +146,14 @@ App::Impl::~Impl() {
   if (loop != nullptr) g_main_loop_unref(loop);
 }
 
+Result<void> App::Impl::admit(const Window& from, std::string_view command, bool top,
+                              std::string_view address) const {
+  // Only the application's own top-level document is ever granted anything
+  // that needs a local page.
+  const bool trusted_sender = top && from.page_is_local() && is_local_page(address);
+  return check_command_call(context.permissions, command, from.label(), trusted_sender);
+}
+
 void App::Impl::dispatch(Window& from, const std::string& message_json, PendingReply reply) {
   auto request = parse_bridge_request(message_json);
   if (!request) {
@@ -153,12 +161,7 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     return;
   }
   const std::string& name = request->command;
-  // Judged by the frame that sent the call: only the application's own
-  // top-level document is ever granted anything.
-  const bool trusted_sender =
-      request->from_top_frame && from.page_is_local() && is_local_page(request->frame_address);
-  if (auto allowed = check_command_call(context.permissions, name, from.label(), trusted_sender);
-      !allowed) {
+  if (auto allowed = admit(from, name, request->from_top_frame, request->frame_address); !allowed) {
     reply.reject(allowed.error().message);
     return;
   }
@@ -208,8 +211,19 @@ void App::Impl::ready() {
   }
   context.assets->setup();
   if (setup) {
-    if (auto done = setup(*app); !done) {
+    Result<void> done;
+    // An exception must not escape into the main loop, which would skip Ready
+    // without a word: it fails the setup like an error does.
+    try {
+      done = setup(*app);
+    } catch (const std::exception& error) {
+      done = make_error(std::string("the setup hook threw: ") + error.what());
+    } catch (...) {
+      done = make_error("the setup hook threw an exception");
+    }
+    if (!done) {
       std::fprintf(stderr, "Failed to setup app: %s\n", done.error().message.c_str());
+      std::fflush(stderr);
       std::exit(1);
     }
   }
@@ -286,6 +300,10 @@ int App::run_until_exit(RunEventHandler on_event) {
   impl_->on_event = std::move(on_event);
   post([this] { impl_->ready(); });
   g_main_loop_run(impl_->loop);
+  // The Exit callback may take seconds (the backend's grace): the windows go
+  // first, rather than stay on screen unable to draw.
+  for (auto& [label, window] : impl_->windows) window->hide();
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
   if (impl_->on_event) impl_->on_event(*this, RunEvent::Exit);
   impl_->windows.clear();
   return impl_->exit_code;

@@ -76,6 +76,10 @@ struct App::Impl {
 
   ~Impl();
 
+  // Whether `from` may make a call of `command`, judged by the frame that
+  // sent it (`top`: the window's top-level document; `address`: the frame's).
+  Result<void> admit(const Window& from, std::string_view command, bool top,
+                     std::string_view address) const;
   void dispatch(Window& from, const std::string& message_json, PendingReply reply);
   void on_window_destroyed(const std::string& label);
   void quit(int code);

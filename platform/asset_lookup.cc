@@ -55,9 +55,9 @@ std::vector<std::string> asset_candidates_for_request(std::string_view request_p
 std::optional<ServedAsset> find_asset_for_request(const AssetStore& store,
                                                   std::string_view request_path) {
   for (auto& key : asset_candidates_for_request(request_path)) {
-    if (auto bytes = store.get(key)) {
+    if (const auto bytes = store.view(key)) {
       std::string type = content_type_for(key);
-      return ServedAsset{std::move(key), std::move(*bytes), std::move(type)};
+      return ServedAsset{std::move(key), *bytes, std::move(type)};
     }
   }
   return std::nullopt;

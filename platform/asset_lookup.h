@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ namespace niral::platform {
 
 struct ServedAsset {
   std::string key;
-  std::vector<std::uint8_t> bytes;
+  std::span<const std::uint8_t> bytes;  // held by the store
   std::string content_type;
 };
 

@@ -18,6 +18,12 @@ class FakeStore final : public AssetStore {
     if (found == files_.end()) return std::nullopt;
     return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
   }
+  std::optional<std::span<const std::uint8_t>> view(std::string_view key) const override {
+    const auto found = files_.find(key);
+    if (found == files_.end()) return std::nullopt;
+    return std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size());
+  }
   void for_each(const std::function<void(std::string_view, const std::vector<std::uint8_t>&)>&
                     visit) const override {
     for (const auto& [key, text] : files_) visit(key, {text.begin(), text.end()});
@@ -74,8 +80,9 @@ TEST(AssetLookup, RequestsFindTheirFileOrFallBackToTheDocument) {
     ASSERT_TRUE(served.has_value()) << "request \"" << c.request << "\" found nothing";
     EXPECT_EQ(served->key, c.key) << "request \"" << c.request << "\"";
     EXPECT_EQ(served->content_type, c.content_type) << "request \"" << c.request << "\"";
-    const auto expected = page_store().get(c.key);
-    EXPECT_EQ(served->bytes, *expected) << "request \"" << c.request << "\"";
+    // The store's own bytes, not a copy of them.
+    EXPECT_EQ(served->bytes.data(), page_store().view(c.key)->data())
+        << "request \"" << c.request << "\"";
   }
 }
 

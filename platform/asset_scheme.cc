@@ -28,21 +28,19 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   const std::string path = g_uri_get_path(parsed);
   g_uri_unref(parsed);
-  if (host != kAssetHost) {
+  if (!same_ignoring_case(host, kAssetHost)) {
     fail_request(request, "unknown host " + host);
     return;
   }
-  auto asset = find_asset_for_request(store, path);
+  const auto asset = find_asset_for_request(store, path);
   if (!asset) {
     fail_request(request, "no asset for " + path);
     return;
   }
+  // The store outlives the web context that serves from it: its bytes go out
+  // as they are, with no copy per request.
   const auto size = static_cast<gint64>(asset->bytes.size());
-  auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(asset->bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(),
-      [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes.get());
-  bytes.release();  // now owned by `body`
+  GBytes* body = g_bytes_new_static(asset->bytes.data(), asset->bytes.size());
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
   g_bytes_unref(body);
   const GObjectPtr<WebKitURISchemeResponse> response(

@@ -1,5 +1,5 @@
 // The store the asset scheme serves the page from. The application context
-// owns one boxed store; the scheme only ever reads it through these four
+// owns one boxed store; the scheme only ever reads it through these
 // operations, so how the files are kept (compressed, compiled in) stays the
 // store's own business.
 #pragma once
@@ -28,6 +28,8 @@ class AssetStore {
   virtual void setup() = 0;
   // The decompressed bytes of the asset under `key` ("/index.html"), if any.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const = 0;
+  // The same bytes without a copy: the store keeps them for as long as it lives.
+  virtual std::optional<std::span<const std::uint8_t>> view(std::string_view key) const = 0;
   // Every key with its decompressed bytes, in key order.
   virtual void for_each(
       const std::function<void(std::string_view key, const std::vector<std::uint8_t>& bytes)>&

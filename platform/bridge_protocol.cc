@@ -37,6 +37,10 @@ Result<BridgeRequest> parse_bridge_request(std::string_view message_json) {
   return request;
 }
 
+std::string bridge_call_too_large_message() {
+  return "invalid call: larger than " + std::to_string(kBridgeCallLimit) + " bytes";
+}
+
 std::string to_script_json(const json& value) {
   return value.dump(-1, ' ', true, json::error_handler_t::replace);
 }
@@ -173,9 +177,19 @@ std::string bridge_relay_script() {
   const reason = (error) =>
     typeof error === "string" ? error : error && error.message ? error.message : String(error);
   doc.addEventListener("niral:bridge-call", (event) => {
+    const detail = String(event.detail);
+    // A call too large for the shell is answered here, without parsing its
+    // body; the page's bridge puts the call's number first.
+    if (detail.length > )js" +
+         std::to_string(kBridgeCallLimit) + R"js() {
+      const number = /^\{"id":(\d+),/.exec(detail);
+      if (number) answer(Number(number[1]), { ok: false, error: )js" +
+         to_script_json(bridge_call_too_large_message()) + R"js( });
+      return;
+    }
     let call;
     try {
-      call = JSON.parse(String(event.detail));
+      call = JSON.parse(detail);
     } catch {
       return;
     }

@@ -19,6 +19,7 @@
 // page drops a delivery meant for another load of the page).
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ namespace niral::platform {
 inline constexpr std::string_view kMessageHandlerName = "niral";
 inline constexpr std::string_view kChannelKey = "__niralChannel";
 inline constexpr std::string_view kBridgeWorld = "niral-bridge";
+// The largest call, as JSON text, that the shell takes: the page's own calls
+// are a few hundred bytes; a larger one is refused before it is parsed.
+inline constexpr std::size_t kBridgeCallLimit = 1024 * 1024;
+
+// Why a call over kBridgeCallLimit is refused.
+std::string bridge_call_too_large_message();
 
 struct BridgeRequest {
   std::string command;

@@ -15,7 +15,11 @@ inline constexpr std::string_view kAssetHost = "localhost";
 // address with a scheme of its own ("https://…", "about:blank") is kept.
 std::string page_address(std::string_view url);
 
-// True for addresses served by the asset scheme on its one host.
+// True for addresses served by the asset scheme on its one host; the scheme
+// and the host are compared without regard to case.
 bool is_local_page(std::string_view address);
+
+// ASCII comparison without regard to case.
+bool same_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace niral::platform

@@ -23,6 +23,8 @@ TEST(PageAddress, OnlyTheAssetOriginIsLocal) {
       {"niral://localhost/index.html", true},
       {"niral://localhost/?compact", true},
       {"niral://localhost", true},
+      {"niral://LOCALHOST/", true},
+      {"NIRAL://LocalHost/index.html", true},
       {"niral://localhost.evil.com/", false},
       {"niral://localhostx/", false},
       {"niral://other/index.html", false},

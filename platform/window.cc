@@ -34,17 +34,48 @@ struct Window::Impl {
 
 namespace {
 
+// A text or boolean property of the posted object, read without converting
+// the rest of it.
+std::string text_property(JSCValue* object, const char* name) {
+  const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  const GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? text.get() : "";
+}
+
+bool boolean_property(JSCValue* object, const char* name) {
+  const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto& impl = *static_cast<Window::Impl*>(data);
-  const GCharPtr text(jsc_value_to_json(value, 0));
   PendingReply pending(reply, jsc_value_get_context(value));
   Window* window = impl.app.app->window(impl.config.label);
   if (window == nullptr) {
     pending.reject("the calling window is gone");
     return TRUE;
   }
-  impl.app.dispatch(*window, text ? text.get() : "", std::move(pending));
+  // Judged by the sender before anything of the call is converted: a call
+  // the sender may not make costs this thread next to nothing, whatever it
+  // carries.
+  if (jsc_value_is_object(value)) {
+    const auto admitted =
+        impl.app.admit(*window, text_property(value, "command"), boolean_property(value, "top"),
+                       text_property(value, "address"));
+    if (!admitted) {
+      pending.reject(admitted.error().message);
+      return TRUE;
+    }
+  }
+  const GCharPtr text(jsc_value_to_json(value, 0));
+  const std::string_view message = text ? std::string_view(text.get()) : std::string_view();
+  if (message.size() > kBridgeCallLimit) {
+    pending.reject(bridge_call_too_large_message());
+    return TRUE;
+  }
+  impl.app.dispatch(*window, std::string(message), std::move(pending));
   return TRUE;
 }
 
@@ -58,11 +89,26 @@ bool is_web_address(std::string_view address) {
   return address.starts_with("http://") || address.starts_with("https://");
 }
 
-void open_in_system_browser(const char* address) {
+// Addresses the system hands to the user's mail or telephone program.
+bool is_system_handled(std::string_view address) {
+  return address.starts_with("mailto:") || address.starts_with("tel:");
+}
+
+// What a navigation may load at all (in the top-level document or a frame):
+// the application's own pages, web pages (which the top-level document
+// refuses when their response arrives), a frame's inline document, and data
+// the page made itself. Anything else (about:blank, a file, a scheme nothing
+// here serves) would only leave a blank page or an error page behind.
+bool may_navigate_to(const Window::Impl& impl, std::string_view address) {
+  return may_show(impl, address) || is_web_address(address) || address == "about:srcdoc" ||
+         address.starts_with("data:") || address.starts_with("blob:");
+}
+
+void open_with_system_handler(const char* address) {
   GError* raw_error = nullptr;
   if (!g_app_info_launch_default_for_uri(address, nullptr, &raw_error)) {
     const GErrorPtr error(raw_error);
-    std::fprintf(stderr, "niral: cannot open %s in the browser: %s\n", address,
+    std::fprintf(stderr, "niral: cannot open %s with the system's program: %s\n", address,
                  error ? error->message : "unknown error");
   }
 }
@@ -73,7 +119,8 @@ const char* request_address(WebKitURIRequest* request) {
 }
 
 // Navigations: a link the user follows to a web address opens in the system
-// browser, as does any page asked for a new window; the window's top-level
+// browser, as does any page asked for a new window, and a mail or telephone
+// address goes to the system's program for it; the window's top-level
 // document never leaves the application (frames inside a page may show other
 // pages; the bridge refuses their calls). The top-level document is told
 // apart when its response arrives, and earlier at load start (below).
@@ -93,17 +140,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
   const std::string address = request_address(webkit_navigation_action_get_request(action));
+  const bool by_user = webkit_navigation_action_is_user_gesture(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    if (is_web_address(address) && webkit_navigation_action_is_user_gesture(action)) {
-      open_in_system_browser(address.c_str());
+    if ((is_web_address(address) || is_system_handled(address)) && by_user) {
+      open_with_system_handler(address.c_str());
     }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (is_system_handled(address)) {
+    if (by_user) open_with_system_handler(address.c_str());
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (!is_local_page(address) && is_web_address(address) &&
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      webkit_navigation_action_is_user_gesture(action)) {
-    open_in_system_browser(address.c_str());
+      by_user) {
+    open_with_system_handler(address.c_str());
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!may_navigate_to(impl, address)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -117,6 +174,13 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
   const char* address = webkit_web_view_get_uri(webview);
   if (address != nullptr && !may_show(impl, address)) webkit_web_view_stop_loading(webview);
+}
+
+// A load the window refused or could not make leaves the page as it was,
+// rather than an error page in its place.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError*, gpointer data) {
+  const auto& impl = *static_cast<Window::Impl*>(data);
+  return address != nullptr && !may_show(impl, address) ? TRUE : FALSE;
 }
 
 // A page whose web process ends under it (a crash in the graphics driver,
@@ -261,7 +325,13 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
                                    "user-content-manager", impl->content_manager.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(impl->webview);
   webkit_settings_set_enable_javascript(settings, config.javascript_enabled);
+#ifdef NIRAL_DEVELOPMENT_BUILD
   webkit_settings_set_enable_developer_extras(settings, g_getenv("NIRAL_DEVTOOLS") != nullptr);
+#else
+  // The inspector could change any page of the application: never in a
+  // build given to users.
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
   // Where GL is drawn by the processor, composing the page's layers through
   // it costs more than it saves: the webview then paints each frame whole
   // on the processor, WebGL included. The animated building keeps its frame
@@ -295,6 +365,7 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
 
   g_signal_connect(impl->webview, "decide-policy", G_CALLBACK(on_decide_policy), impl.get());
   g_signal_connect(impl->webview, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  g_signal_connect(impl->webview, "load-failed", G_CALLBACK(on_load_failed), impl.get());
   g_signal_connect(impl->webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    impl.get());
   impl->initial_address = page_address(config.url);
@@ -327,6 +398,8 @@ const std::string& Window::label() const { return impl_->config.label; }
 const WindowConfig& Window::config() const { return impl_->config; }
 
 void Window::show() { gtk_widget_show_all(impl_->window); }
+
+void Window::hide() { gtk_widget_hide(impl_->window); }
 
 void Window::unminimize() { gtk_window_deiconify(GTK_WINDOW(impl_->window)); }
 

@@ -25,6 +25,7 @@ class Window {
   const WindowConfig& config() const;
 
   void show();
+  void hide();
   void unminimize();
   void set_focus();
   void set_always_on_top(bool on_top);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 struct ProbeRun {
   int exit_code = -1;
   json report;
+  std::string output;
 };
 
 // Runs the probe with HOME and the XDG folders inside `home`.
@@ -44,6 +46,7 @@ ProbeRun run_probe(const fs::path& home, const std::string& arguments,
   }
   const int status = pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = output;
   const auto last_line = output.find_last_of('\n', output.size() - 2);
   run.report = json::parse(last_line == std::string::npos ? output : output.substr(last_line + 1),
                            nullptr, false);
@@ -63,6 +66,13 @@ class DesktopTest : public ::testing::Test {
 
 json ok(json value) { return {{"ok", true}, {"value", std::move(value)}}; }
 json refused(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+// niral://localhost/… in any case of the scheme and host.
+bool same_origin_page(const json& href) {
+  if (!href.is_string()) return false;
+  std::string text = href.get<std::string>();
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.starts_with("niral://localhost/");
+}
 json not_allowed(const std::string& command) {
   return refused("Command " + command + " not allowed by ACL");
 }
@@ -213,6 +223,15 @@ TEST_F(DesktopTest, ClosingTheLastWindowEndsTheLoopWithExit) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+TEST_F(DesktopTest, AnExceptionFromTheSetupHookEndsTheProgramWithItsMessage) {
+  // Standard error joins the output the test reads.
+  const auto run = run_probe(home_, "throwing-setup 2>&1");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("Failed to setup app: the setup hook threw: kaput\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(DesktopTest, RestartStartsTheProgramAgainWithItsArguments) {
   // The restarted process keeps the output pipe open, so this waits for both runs.
   const auto run = run_probe(home_, "restart uno 'dos tres'");
@@ -284,7 +303,8 @@ class OutsideServer {
 };
 
 // A stand-in for the system browser: the desktop's default handler of web
-// addresses, which notes each address it is asked to open.
+// addresses (and of mail and telephone addresses), which notes each address
+// it is asked to open.
 fs::path install_stand_in_browser(const fs::path& home) {
   const fs::path launched = home / "browser-launched";
   const fs::path program = home / "bin" / "navegador";
@@ -294,11 +314,13 @@ fs::path install_stand_in_browser(const fs::path& home) {
   fs::create_directories(home / "data" / "applications");
   std::ofstream(home / "data" / "applications" / "navegador.desktop")
       << "[Desktop Entry]\nType=Application\nName=Navegador\nExec=" << program.string()
-      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+         "x-scheme-handler/tel;\n";
   fs::create_directories(home / "config");
   std::ofstream(home / "config" / "mimeapps.list")
       << "[Default Applications]\nx-scheme-handler/http=navegador.desktop\n"
-         "x-scheme-handler/https=navegador.desktop\n";
+         "x-scheme-handler/https=navegador.desktop\nx-scheme-handler/mailto=navegador.desktop\n"
+         "x-scheme-handler/tel=navegador.desktop\n";
   return launched;
 }
 
@@ -348,6 +370,40 @@ TEST_F(DesktopTest, AfterAReloadTheShortcutReachesTheNewPagesHandlerExactlyOnce)
       << "the old page's registration does not count for the reloaded page";
   EXPECT_EQ(run.report["presses"], json::parse(R"([["new", "Pressed"]])"))
       << "one press, one call of the new page's handler, none of another function";
+}
+
+TEST_F(DesktopTest, MainStaysOnItsPageWhateverItIsToldToLoad) {
+  const fs::path launched = install_stand_in_browser(home_);
+  const auto run = run_probe(home_, "navigations");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  for (const char* key : {"aboutBlank", "mailto", "tel"}) {
+    EXPECT_EQ(run.report[key]["href"], "niral://localhost/index.html") << key;
+    EXPECT_EQ(run.report[key]["samePage"], true) << key << ": the page was left";
+  }
+  // The application's own origin, whatever the case of its host, shows the page.
+  const json& upper = run.report["upperHost"];
+  EXPECT_TRUE(same_origin_page(upper["href"])) << upper;
+  EXPECT_EQ(upper["shell"], "object") << upper;
+  EXPECT_EQ(upper["root"], true) << upper;
+
+  std::ifstream opened(launched);
+  std::stringstream addresses;
+  addresses << opened.rdbuf();
+  EXPECT_EQ(addresses.str(), "mailto:alguien@example.com\ntel:+34600000000\n")
+      << "mail and telephone links go to the system's programs";
+}
+
+TEST_F(DesktopTest, AHugeCallIsRefusedAndThePagesOwnCallsAreAnswered) {
+  const auto run = run_probe(home_, "big-calls");
+  ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
+  const json& calls = run.report["calls"];
+  const json too_large = refused("invalid call: larger than 1048576 bytes");
+  EXPECT_EQ(calls["own"], too_large);
+  EXPECT_EQ(calls["small"]["ok"], true) << calls["small"];
+  EXPECT_EQ(calls["frame"], json::array({too_large, not_allowed("plugin:app|version")}))
+      << "a frame's calls are refused, the huge one by its size";
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 //   niral_desktop_probe frames URL         frames inside "main" call the bridge; links and
 //                                          navigations towards URL (another origin)
 //   niral_desktop_probe shortcut-reload    the global shortcut across a reload of "main"
+//   niral_desktop_probe navigations        "main" told to leave for about:blank, mail and
+//                                          telephone links, the upper-case host
+//   niral_desktop_probe big-calls          20 MiB calls from a frame and from "main"
+//   niral_desktop_probe throwing-setup     a setup hook that throws
 #include <glib.h>
 
 #include <cstdio>
@@ -407,6 +411,90 @@ void run_frames(App& app, Probe& probe, json& report, const std::string& outside
   });
 }
 
+// After `script` has run in "main" and whatever it started has had its time:
+// the address "main" shows and whether it is still the same page.
+void navigate_and_report(App& app, Probe& probe, json& report, const std::string& key,
+                         const std::string& script, std::function<void()> then) {
+  probe.evaluate(
+      "main", "window.__mismaPagina = true;" + script + " return true;",
+      [&app, &probe, &report, key, then](json) {
+        auto waited = std::make_shared<int>(0);
+        every(100, [&app, &probe, &report, key, then, waited] {
+          if (++*waited < 20) return true;
+          probe.evaluate(
+              "main",
+              "return {href: location.href, samePage: window.__mismaPagina === true,"
+              " shell: typeof window.niralShell, root: !!document.getElementById('root')};",
+              [&report, key, then](json shown) {
+                report[key] = std::move(shown);
+                then();
+              });
+          return false;
+        });
+      });
+}
+
+std::string click_link(const std::string& address) {
+  return "const link = document.createElement('a'); link.href = " + json(address).dump() +
+         "; link.textContent = 'enlace'; document.body.appendChild(link); link.click();";
+}
+
+void run_navigations(App& app, Probe& probe, json& report) {
+  probe.when_ready("main", [&app, &probe, &report] {
+    navigate_and_report(
+        app, probe, report, "aboutBlank",
+        "setTimeout(() => { location.href = 'about:blank'; }, 0);", [&app, &probe, &report] {
+          navigate_and_report(
+              app, probe, report, "mailto", click_link("mailto:alguien@example.com"),
+              [&app, &probe, &report] {
+                navigate_and_report(
+                    app, probe, report, "tel", click_link("tel:+34600000000"),
+                    [&app, &probe, &report] {
+                      navigate_and_report(
+                          app, probe, report, "upperHost",
+                          "setTimeout(() => { location.href = 'niral://LOCALHOST/'; }, 0);",
+                          [&probe] { probe.finish(); });
+                    });
+              });
+        });
+  });
+}
+
+// A frame and the top-level document each send a 20 MiB call; the page's own
+// small call is answered all the same.
+void run_big_calls(Probe& probe, json& report) {
+  probe.when_ready("main", [&probe, &report] {
+    const std::string body = R"js(
+      const huge = "x".repeat(20 * 1024 * 1024);
+      const outcome = async (promise) => {
+        try { return { ok: true, value: (await promise) ?? null }; }
+        catch (error) { return { ok: false, error: String(error) }; }
+      };
+      const fromFrame = new Promise((resolve) => {
+        window.addEventListener("message", (event) => {
+          if (event.data && event.data.frame === "grande") resolve(event.data.results);
+        });
+      });
+      const frame = document.createElement("iframe");
+      frame.srcdoc = "<script>(async () => { const results = [];" +
+        "for (const size of [20 * 1024 * 1024, 512 * 1024]) {" +
+        " try { await window.niralShell.invoke('plugin:app|version', {relleno: 'x'.repeat(size)});" +
+        " results.push({ok: true}); }" +
+        " catch (error) { results.push({ok: false, error: String(error)}); } }" +
+        "parent.postMessage({frame: 'grande', results}, '*'); })();</" + "script>";
+      document.body.appendChild(frame);
+      const own = await outcome(window.niralShell.invoke("plugin:app|version", { relleno: huge }));
+      const small = await outcome(window.niralShell.invoke("plugin:app|version"));
+      const frameResults = await Promise.race([fromFrame, new Promise((r) => setTimeout(() => r(null), 30000))]);
+      return { own, small, frame: frameResults };
+    )js";
+    probe.evaluate("main", body, [&probe, &report](json result) {
+      report["calls"] = std::move(result);
+      probe.finish();
+    });
+  });
+}
+
 // Registers the global shortcut, reloads "main", and has the new page make
 // its own registration; the test presses the keys and reads the page's notes.
 void run_shortcut_reload(App& app, Probe& probe, json& report) {
@@ -489,7 +577,8 @@ int main(int argc, char** argv) {
   const std::string value = argc > 2 ? argv[2] : "";
   if (mode != "bridge" && mode != "remote-page" && mode != "storage-write" &&
       mode != "storage-read" && mode != "plugins" && mode != "close-window" && mode != "restart" &&
-      mode != "frames" && mode != "shortcut-reload") {
+      mode != "frames" && mode != "shortcut-reload" && mode != "navigations" &&
+      mode != "big-calls" && mode != "throwing-setup") {
     std::cerr << "usage: niral_desktop_probe bridge|remote-page|storage-write V|storage-read\n";
     return 64;
   }
@@ -501,6 +590,9 @@ int main(int argc, char** argv) {
   if (mode == "shortcut-reload") context.config.windows.front().url = "/?compact";
 
   niral::platform::Builder builder;
+  if (mode == "throwing-setup") {
+    builder.setup([](App&) -> niral::platform::Result<void> { throw std::runtime_error("kaput"); });
+  }
   if (mode == "plugins") {
     grant_probe_plugin(context.permissions);
     builder.plugin(std::make_unique<ProbePlugin>());
@@ -567,6 +659,8 @@ int main(int argc, char** argv) {
     if (mode == "close-window") close_main_window_as_user(probe);
     if (mode == "frames") run_frames(running, probe, report, value);
     if (mode == "shortcut-reload") run_shortcut_reload(running, probe, report);
+    if (mode == "navigations") run_navigations(running, probe, report);
+    if (mode == "big-calls") run_big_calls(probe, report);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;
