@@ -1,6 +1,6 @@
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { layeringFaults, pageImportGraph, pageLayering, shellLayering, type ImportGraph } from "./layers";
+import { layeringFaults, pageImportGraph, pageLayering, shellIncludeGraph, shellLayering, type ImportGraph } from "./layers";
 
 const repository = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -9,6 +9,10 @@ const graphOf = (edges: Record<string, string[]>): ImportGraph => new Map(Object
 describe("the folders import one way", () => {
   it("the page's folders run main → frame → dialogs and building → core → the shell bridge", () => {
     expect(layeringFaults(pageImportGraph(repository), pageLayering)).toEqual([]);
+  });
+
+  it("the shell's folders run shell → config → platform", () => {
+    expect(layeringFaults(shellIncludeGraph(repository), shellLayering)).toEqual([]);
   });
 });
 
