@@ -31,6 +31,19 @@ platform::Result<std::string> exec_value(const std::vector<std::string>& argumen
 platform::Result<std::string> autostart_entry(std::string_view name,
                                               const std::filesystem::path& executable);
 
+// Whether the entry `text` starts this program at login: it has a
+// [Desktop Entry] group, is neither hidden (Hidden=true) nor switched off
+// (X-GNOME-Autostart-enabled=false), and the program of its Exec line is one
+// for which `is_this_program` says yes. An entry that cannot be read counts
+// as off.
+bool autostart_entry_starts(std::string_view text,
+                            const std::function<bool(const std::string&)>& is_this_program);
+
+// The arguments of an Exec value as written in the file: string escapes
+// undone, then split by the desktop-entry quoting rules, "%%" read as "%".
+// Nothing when the value is malformed (an unclosed quote, a stray escape).
+std::optional<std::vector<std::string>> exec_arguments(std::string_view value);
+
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
 // $XDG_CONFIG_HOME (only when absolute) else $HOME/.config, then

@@ -60,6 +60,59 @@ TEST(AutostartEntry, StartsTheExecutableUnderTheApplicationName) {
             "X-GNOME-Autostart-enabled=true\n");
 }
 
+TEST(ExecArguments, ReadBackWhatExecValueWrites) {
+  const std::vector<std::string> paths = {
+      "/opt/niral/niral", "/home/ana/Mis Apps/niral", R"(/a"b)", "/a$b`c",
+      R"(/a\b)",          "/opt/100% seguro/x",       "/o'neil", "/a\tb",
+      "/home/añá/niral",
+  };
+  for (const auto& path : paths) {
+    const auto written = exec_value({path, "--x", "a b"});
+    ASSERT_TRUE(written) << path;
+    EXPECT_EQ(exec_arguments(*written), (std::vector<std::string>{path, "--x", "a b"})) << path;
+  }
+  // Written by other programs: a blank escaped as \s inside quotes, several
+  // blanks between arguments, field codes.
+  EXPECT_EQ(exec_arguments(R"("/opt/Mis\sApps/niral")"),
+            (std::vector<std::string>{"/opt/Mis Apps/niral"}));
+  EXPECT_EQ(exec_arguments("  /usr/bin/otro   %u "),
+            (std::vector<std::string>{"/usr/bin/otro", "%u"}));
+  for (const char* malformed : {R"("/opt/sin cierre)", R"(/opt/x\q)", R"("/a\b")", "/a\\"}) {
+    EXPECT_EQ(exec_arguments(malformed), std::nullopt) << malformed;
+  }
+}
+
+TEST(AutostartEntry, IsOnOnlyWhenItsMeaningSaysSo) {
+  const std::string self = "/home/ana/Mis Apps/niral";
+  const auto is_self = [&](const std::string& program) { return program == self; };
+  const std::string ours = *autostart_entry("NIRAL", self);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool on;
+  };
+  const Case cases[] = {
+      {"the entry enable writes", ours, true},
+      {"hidden", ours + "Hidden=true\n", false},
+      {"hidden=false is not hidden", ours + "Hidden=false\n", true},
+      {"switched off",
+       "[Desktop Entry]\nType=Application\nExec=\"" + self +
+           "\"\nX-GNOME-Autostart-enabled=false\n",
+       false},
+      {"another program", "[Desktop Entry]\nType=Application\nExec=/usr/bin/otro\n", false},
+      {"this program's folder, not the program", "[Desktop Entry]\nExec=/home/ana/Mis\n", false},
+      {"no Exec", "[Desktop Entry]\nType=Application\nName=NIRAL\n", false},
+      {"malformed Exec", "[Desktop Entry]\nExec=\"" + self + "\n", false},
+      {"no group", "Exec=\"" + self + "\"\n", false},
+      {"keys of another group do not count",
+       "[Desktop Entry]\nExec=\"" + self + "\"\n[Desktop Action x]\nHidden=true\n", true},
+      {"comments, blanks around =, CRLF",
+       "# nota\r\n[Desktop Entry]\r\nExec = \"" + self + "\"\r\nHidden = false\r\n", true},
+      {"empty file", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(autostart_entry_starts(c.text, is_self), c.on) << c.name;
+}
+
 TEST(AutostartEntryPath, UsesTheXdgConfigFolderWhenAbsolute) {
   struct Case {
     const char* name;

@@ -99,8 +99,15 @@ TEST(PluginsDesktop, ShortcutPressReachesTheHandlerExactlyOnce) {
   EXPECT_EQ(pressed["afterUnregister"]["value"], false);
 }
 
+// The program installed in a folder whose name holds a blank.
 TEST(PluginsDesktop, StartAtLoginCreatesAndRemovesTheAutostartEntry) {
-  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "autostart");
+  const fs::path folder =
+      fs::temp_directory_path() / ("niral-autostart-" + std::to_string(::getpid())) / "Mis Apps";
+  fs::create_directories(folder);
+  const fs::path program = folder / "plugins_probe";
+  fs::copy_file(NIRAL_PLUGINS_PROBE, program, fs::copy_options::overwrite_existing);
+  const auto run = run_probe(program, "autostart");
+  fs::remove_all(folder.parent_path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.report["first"]["before"]["value"], false);
   EXPECT_EQ(run.report["first"]["enable"]["ok"], true) << run.report["first"];
@@ -111,9 +118,14 @@ TEST(PluginsDesktop, StartAtLoginCreatesAndRemovesTheAutostartEntry) {
   const std::string entry = run.report["entry"];
   EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nName=NIRAL by Velkop\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find(std::string("\nExec=") + NIRAL_PLUGINS_PROBE + "\n"), std::string::npos)
-      << entry;
-  EXPECT_EQ(run.report["second"]["enabled"]["value"], false);
+  EXPECT_NE(entry.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << entry;
+
+  // Read by its meaning: hidden, switched off or for another program is off.
+  for (const char* variant : {"hidden", "switchedOff", "otherProgram"}) {
+    EXPECT_EQ(run.report["variants"][variant], json({{"ok", true}, {"value", false}})) << variant;
+  }
+  EXPECT_EQ(run.report["second"]["enabled"]["value"], true) << "the entry as written is on again";
+  EXPECT_EQ(run.report["second"]["disabled"]["value"], false);
   EXPECT_EQ(run.report["second"]["disableAgain"]["ok"], true) << "disabling twice is not an error";
   EXPECT_EQ(run.report["entryRemains"], false);
 }

@@ -3,7 +3,8 @@
 // Prints one JSON report on standard output and exits.
 //
 //   plugins_probe shortcut       registers Ctrl+Alt+E, presses it once with xdotool
-//   plugins_probe autostart      enable, read, disable
+//   plugins_probe autostart      enable, read (also the entry hidden, switched off, for
+//                                another program), disable
 //   plugins_probe notification   notifies a stand-in notification service
 //   plugins_probe update         check, then download_and_install of the offer
 //   plugins_probe notification-page  "Probar aviso" in the page's notices dialog, and a
@@ -184,37 +185,68 @@ void run_shortcut(Probe& probe, json& report) {
   });
 }
 
+// After enable: the same entry hidden, switched off, and for another program,
+// each read back through is_enabled; then the entry as enable wrote it again.
+void read_autostart_variants(Probe& probe, json& report, const std::filesystem::path& entry,
+                             const std::string& written, size_t index, std::function<void()> then) {
+  static const std::pair<const char*, std::string> kVariants[] = {
+      {"hidden", "Hidden=true\n"},
+      {"switchedOff", "X-GNOME-Autostart-enabled=false\n"},
+      {"otherProgram", "[Desktop Entry]\nType=Application\nExec=/usr/bin/otro-programa\n"},
+  };
+  if (index == std::size(kVariants)) {
+    std::ofstream(entry, std::ios::binary | std::ios::trunc) << written;
+    then();
+    return;
+  }
+  const auto& [name, change] = kVariants[index];
+  const std::string text =
+      index == 2 ? change : written.substr(0, written.rfind("X-GNOME")) + change;
+  std::ofstream(entry, std::ios::binary | std::ios::trunc) << text;
+  probe.evaluate(
+      R"js(return await call("plugin:autostart|is_enabled");)js",
+      [&probe, &report, entry, written, index, then, key = std::string(name)](json read) {
+        report["variants"][key] = std::move(read);
+        read_autostart_variants(probe, report, entry, written, index + 1, then);
+      });
+}
+
 void run_autostart(Probe& probe, json& report, const App& app) {
   probe.when_ready([&probe, &report, &app] {
-    probe.evaluate(R"js(
+    probe.evaluate(
+        R"js(
       return {
         before: await call("plugin:autostart|is_enabled"),
         enable: await call("plugin:autostart|enable"),
         enabled: await call("plugin:autostart|is_enabled"),
       };
     )js",
-                   [&probe, &report, &app](json first) {
-                     report["first"] = std::move(first);
-                     const char* config = std::getenv("XDG_CONFIG_HOME");
-                     const std::filesystem::path entry =
-                         std::filesystem::path(config ? config : "") / "autostart" /
-                         (app.context().config.identifier + ".desktop");
-                     std::ifstream in(entry);
-                     report["entry"] = std::string(std::istreambuf_iterator<char>(in), {});
-                     report["entryPath"] = entry.string();
-                     probe.evaluate(R"js(
-                       return {
-                         disable: await call("plugin:autostart|disable"),
-                         enabled: await call("plugin:autostart|is_enabled"),
-                         disableAgain: await call("plugin:autostart|disable"),
-                       };
-                     )js",
-                                    [&probe, &report, entry](json second) {
-                                      report["second"] = std::move(second);
-                                      report["entryRemains"] = std::filesystem::exists(entry);
-                                      probe.finish();
-                                    });
-                   });
+        [&probe, &report, &app](json first) {
+          report["first"] = std::move(first);
+          const char* config = std::getenv("XDG_CONFIG_HOME");
+          const std::filesystem::path entry = std::filesystem::path(config ? config : "") /
+                                              "autostart" /
+                                              (app.context().config.identifier + ".desktop");
+          std::ifstream in(entry);
+          const std::string written(std::istreambuf_iterator<char>(in), {});
+          report["entry"] = written;
+          report["entryPath"] = entry.string();
+          read_autostart_variants(probe, report, entry, written, 0, [&probe, &report, entry] {
+            probe.evaluate(R"js(
+                         return {
+                           enabled: await call("plugin:autostart|is_enabled"),
+                           disable: await call("plugin:autostart|disable"),
+                           disabled: await call("plugin:autostart|is_enabled"),
+                           disableAgain: await call("plugin:autostart|disable"),
+                         };
+                       )js",
+                           [&probe, &report, entry](json second) {
+                             report["second"] = std::move(second);
+                             report["entryRemains"] = std::filesystem::exists(entry);
+                             probe.finish();
+                           });
+          });
+        });
   });
 }
 
