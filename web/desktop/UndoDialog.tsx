@@ -1,4 +1,4 @@
-import { backendCommands, backendQueries } from "../core/link";
+import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
 import { useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
 import { useLatestAnswer } from "../core/useLatestAnswer";
@@ -9,15 +9,27 @@ import "./safekeeping.css";
 export function UndoDialog({ request, onClose }: DialogViewProps) {
   const agentId = request.agentId ?? "";
   const name = useAppStore((s) => (Object.hasOwn(s.agents, agentId) ? s.agents[agentId].name : ""));
-  const diff = useLatestAnswer(() => backendQueries.checkpointDiff(agentId), [agentId]);
+  // A malformed or missing answer stands in as "no restore point"; the dialog tells the two apart.
+  const answer = useLatestAnswer(async () => {
+    const asked = backendQueries.checkpointDiff(agentId);
+    return { diff: await asked, read: answeredByBackend(asked) };
+  }, [agentId]);
 
-  if (diff === undefined) {
+  if (answer === undefined) {
     return (
       <div className="dialog-body safe-dialog">
         <p className="safe-muted">Comparando con el punto de restauración…</p>
       </div>
     );
   }
+  if (!answer.read) {
+    return (
+      <div className="dialog-body safe-dialog">
+        <p className="safe-error">No se pudo leer la comparación con el punto de restauración.</p>
+      </div>
+    );
+  }
+  const diff = answer.diff;
   if (diff === null) {
     return (
       <div className="dialog-body safe-dialog">

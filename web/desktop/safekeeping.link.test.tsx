@@ -67,7 +67,7 @@ const advance = (ms: number) =>
 
 describe("answers that never come", () => {
   it.each<[string, DialogRequest, number, string]>([
-    ["checkpointDiff", { kind: "undo", agentId: "a1" }, 60_000, "la carpeta de Lucía no es un repositorio git"],
+    ["checkpointDiff", { kind: "undo", agentId: "a1" }, 60_000, "No se pudo leer la comparación con el punto de restauración."],
     ["backups", { kind: "backups" }, 10_000, "No se pudo leer la lista de copias."],
   ])("%s: silence until its timeout, then the dialog says so", async (name, request, timeoutMs, said) => {
     backend.replyToQuery = () => "never";
@@ -78,6 +78,7 @@ describe("answers that never come", () => {
     await advance(1);
     await until(() => box()?.textContent?.includes(said) === true, "the dialog to say it", socketWaitMs);
     expect(box()?.textContent).not.toContain("Todavía no hay copias.");
+    expect(box()?.textContent).not.toContain("No hay punto de restauración");
   });
 });
 

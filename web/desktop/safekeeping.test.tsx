@@ -123,6 +123,15 @@ describe("the undo dialog", () => {
     await answered();
     expect(text()).toContain("la carpeta de  no es");
   });
+
+  it("says the comparison could not be read when the answer was malformed or never came, not that there is no restore point", async () => {
+    open({ kind: "undo", agentId: "a1" });
+    asked[0].fail();
+    await answered();
+    expect(box().querySelector(".safe-error")?.textContent).toBe("No se pudo leer la comparación con el punto de restauración.");
+    expect(text()).not.toContain("No hay punto de restauración");
+    expect(button("Deshacer")).toBeNull();
+  });
 });
 
 const copy = (fields: Partial<BackupEntry>): BackupEntry => ({
