@@ -168,10 +168,14 @@ describe("top bar layout", () => {
     expect(await page.isVisible(".brand-maker")).toBe(wide);
     expect(await page.isVisible(".approvals-button .wide-only")).toBe(wide);
     expect(await page.getAttribute(".brand", "title")).toBe(`NIRAL by Velkop · ${longName}`);
-    // The quota chip is never cut: its whole text fits its box.
-    const quota = await page.$eval(".chip-quota", (chip) => ({ text: chip.textContent, cut: chip.scrollWidth > chip.clientWidth }));
-    expect(quota.cut).toBe(false);
+    // A quota chip cut short keeps its whole text in its tooltip.
+    const quota = await page.$eval(".chip-quota", (chip) => ({
+      text: chip.textContent,
+      cut: chip.scrollWidth > chip.clientWidth + 1,
+      title: chip.getAttribute("title") ?? "",
+    }));
     expect(quota.text).toMatch(/^cuota 87% · vuelve /);
+    if (quota.cut) expect(quota.title.startsWith(`${quota.text}\n`)).toBe(true);
     expect(await page.isVisible(".chip-quota .wide-only")).toBe(wide);
     // "NIRAL" itself is never cut away: whole on narrow windows, before the ellipsis on wide ones.
     const brandBox = await page.$eval(".brand", (element) => ({ width: element.clientWidth, cut: element.scrollWidth > element.clientWidth }));
@@ -185,8 +189,9 @@ describe("top bar layout", () => {
       expect(brand).toEqual({ cut: true, ellipsis: "ellipsis" });
     }
     const barHeight = await page.evaluate(() => document.querySelector(".top-bar")!.getBoundingClientRect().height);
+    // Below 760 px the bar always wraps; wider, it wraps only where its groups would not fit on one line.
     if (width < 760) expect(barHeight).toBeGreaterThan(52);
-    else expect(barHeight).toBe(52);
+    else expect(barHeight).toBeGreaterThanOrEqual(52);
     // Every control lies wholly inside the window, and its middle takes the pointer (nothing of the building over it).
     const misplaced = await page.evaluate(() =>
       [...document.querySelectorAll(".top-bar button, .top-bar select")]

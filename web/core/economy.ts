@@ -37,6 +37,8 @@ export const defaultEconomySettings: EconomySettings = {
 
 /** Nearest integer, halves towards positive infinity. */
 export function roundHalfUp(value: number): number {
+  // Adding a half to a whole number near the exact limit lands on the next one.
+  if (Number.isInteger(value)) return value;
   return Math.floor(value + 0.5);
 }
 

@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { DialogRequest } from "../core/dialogs";
 import { appStore } from "../core/store";
+import { useDropdownMenu } from "../core/useDropdownMenu";
 import { insideDesktopShell } from "../bridge/shell";
 import { checkForUpdatesEvent } from "../desktop/updates";
 import { openCompactWindow } from "./openCompactWindow";
@@ -36,78 +36,31 @@ function menuItems(floorId: string | undefined): MenuItem[] {
 
 /**
  * "Más ▾": the less frequent places and tools, with their keyboard hints.
- * From the keyboard: Enter or the arrows open it, the arrows walk its items,
- * Enter chooses, Escape closes it and Tab leaves it.
+ * It behaves as every menu of the bar does (see useDropdownMenu).
  */
 export function MoreMenu({ floorId }: { floorId?: string }) {
-  const [open, setOpen] = useState(false);
-  // Which item takes the focus when the list appears: the first, or the last when opened with the up arrow.
-  const [focusFrom, setFocusFrom] = useState<"first" | "last">("first");
-  const button = useRef<HTMLButtonElement>(null);
-  const list = useRef<HTMLDivElement>(null);
-
-  const items = () => [...(list.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
-  const focusItem = (index: number) => {
-    const all = items();
-    if (all.length > 0) all[(index + all.length) % all.length]!.focus();
-  };
-  const close = (refocus: boolean) => {
-    setOpen(false);
-    if (refocus) button.current?.focus();
-  };
-
-  useEffect(() => {
-    if (open) focusItem(focusFrom === "first" ? 0 : -1);
-  }, [open, focusFrom]);
-
-  const onButtonKey = (event: KeyboardEvent) => {
-    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
-    event.preventDefault();
-    setFocusFrom(event.key === "ArrowDown" ? "first" : "last");
-    if (open) focusItem(event.key === "ArrowDown" ? 0 : -1);
-    else setOpen(true);
-  };
-
-  const onListKey = (event: KeyboardEvent) => {
-    const at = items().indexOf(document.activeElement as HTMLElement);
-    const moves: Record<string, number> = { ArrowDown: at + 1, ArrowUp: at < 0 ? -1 : at - 1, Home: 0, End: -1 };
-    if (Object.hasOwn(moves, event.key)) {
-      event.preventDefault();
-      focusItem(moves[event.key]!);
-    } else if (event.key === "Escape") {
-      // The menu takes this Escape: it must not also clear the selection or the camera.
-      event.preventDefault();
-      event.stopPropagation();
-      close(true);
-    } else if (event.key === "Tab") {
-      close(false);
-    }
-  };
-
+  const menu = useDropdownMenu();
   return (
     <div className="dropdown">
       <button
-        ref={button}
+        ref={menu.button}
         type="button"
         className="btn"
         aria-haspopup="menu"
-        aria-expanded={open}
-        onKeyDown={onButtonKey}
-        onClick={() => {
-          setFocusFrom("first");
-          setOpen(!open);
-        }}
+        aria-expanded={menu.open}
+        onKeyDown={menu.onButtonKey}
+        onClick={menu.toggle}
       >
         Más ▾
       </button>
-      {open && (
+      {menu.open && (
         <div
-          ref={list}
+          ref={menu.list}
           className="dropdown-list dropdown-right"
           role="menu"
           aria-label="Más"
-          onMouseLeave={() => close(false)}
-          onKeyDown={onListKey}
+          onMouseLeave={() => menu.close(false)}
+          onKeyDown={menu.onListKey}
         >
           {menuItems(floorId).map((item) => (
             <button
@@ -118,7 +71,7 @@ export function MoreMenu({ floorId }: { floorId?: string }) {
               className="dropdown-item"
               onClick={() => {
                 // The button takes the focus back first, so a dialog opened here returns it there on closing.
-                close(true);
+                menu.close(true);
                 item.run();
               }}
             >

@@ -1,4 +1,6 @@
+import { useRef } from "react";
 import { useAppStore } from "../core/store";
+import { useCutTitle } from "./useCutTitle";
 import { quotaChipText } from "./quota";
 
 /** The Claude plan's usage; the top bar shows it only on the real backend with plan sign-in. */
@@ -6,8 +8,10 @@ export function QuotaChip() {
   const quota = useAppStore((s) => s.quota);
   const text = quotaChipText(quota);
   const look = ["ok", "warning", "limit"].includes(text.status) ? text.status : "limit";
+  const chip = useRef<HTMLSpanElement>(null);
+  const title = useCutTitle(chip, text.label + (text.wideSuffix ?? ""), text.tooltip);
   return (
-    <span className={`chip chip-quota chip-quota-${look}`} title={text.tooltip}>
+    <span ref={chip} className={`chip chip-quota chip-quota-${look}`} title={title}>
       {text.label}
       {text.wideSuffix && <span className="wide-only">{text.wideSuffix}</span>}
     </span>

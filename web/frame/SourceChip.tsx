@@ -1,5 +1,7 @@
+import { useRef } from "react";
 import type { Source } from "../core/state";
 import { useAppStore } from "../core/store";
+import { useCutTitle } from "./useCutTitle";
 
 export const sourceTexts: Record<Source, { label: string; tooltip: string }> = {
   server: { label: "Agentes reales", tooltip: "Conectado al backend local (server/)" },
@@ -13,8 +15,10 @@ export function SourceChip() {
   const auth = useAppStore((s) => s.auth);
   const texts = sourceTexts[source];
   const authText = source === "server" && auth ? (auth === "plan" ? "plan de Claude" : "API") : null;
+  const chip = useRef<HTMLSpanElement>(null);
+  const title = useCutTitle(chip, authText ? `${texts.label} · ${authText}` : texts.label, texts.tooltip);
   return (
-    <span className={`chip chip-source chip-${source}`} title={texts.tooltip} data-source={source}>
+    <span ref={chip} className={`chip chip-source chip-${source}`} title={title} data-source={source}>
       {texts.label}
       {authText && ` · ${authText}`}
     </span>

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { Snapshot } from "../core/events";
 import { monthKey } from "../core/format";
@@ -10,6 +10,9 @@ import { TopBar } from "../frame/TopBar";
 import { buttonNamed, choose, dialogBox, linkedBackend, openDialog, recordingBackend, tableRows, typeInto, waitFor, releasedAfterEach } from "./manageTesting";
 
 const held = releasedAfterEach();
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 const localTime = (year: number, month: number, day: number, hour = 12) =>
   new Date(year, month - 1, day, hour).toISOString();
@@ -198,6 +201,7 @@ describe("the economy dialog", () => {
 
 describe("asking for the month's entries", () => {
   it("asks again on a new entry of this month and on a month change, keeping the shown entries and dropping superseded answers", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const backend = recordingBackend();
     run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith() }));
     held.view = openDialog({ kind: "economy", tab: "ledger" });
@@ -207,12 +211,14 @@ describe("asking for the month's entries", () => {
     const notes = () => tableRows(shown()!.querySelector(".ledger")).map((row) => row[2]);
     expect(notes()).toEqual(["Primera"]);
 
-    // A new entry of the present month: one question more; the old rows stay while it is out.
+    // A new entry of the present month: one question more a second later; the old rows stay while it is out.
     run(() =>
       appStore.getState().applyEvent(
         event({ type: "economy.entry", entry: entry({ account: "f1", kind: "salary", amount: -120, ts: new Date().toISOString() }) }),
       ),
     );
+    expect(backend.queries).toHaveLength(1);
+    run(() => vi.advanceTimersByTime(1000));
     expect(backend.queries.map((q) => q.argument)).toEqual([{ month: present }, { month: present }]);
     expect(notes()).toEqual(["Primera"]);
 
@@ -232,6 +238,29 @@ describe("asking for the month's entries", () => {
     run(() => appStore.getState().openDialog(null));
     await backend.queries.at(-1)!.answer([]);
     expect(dialogBox()).toBeNull();
+  });
+
+  it("asks a few times, not once per entry, while 500 entries arrive, and once more after the last", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const backend = recordingBackend();
+    run(() => appStore.setState({ floors: { f1: floors[0] }, economy: economyWith() }));
+    held.view = openDialog({ kind: "economy", tab: "ledger" });
+    for (let i = 0; i < 500; i++) {
+      run(() => {
+        appStore.getState().applyEvent(
+          event({ type: "economy.entry", entry: entry({ id: `many-${i}`, account: "f1", kind: "invoice", amount: 1, ts: new Date().toISOString() }) }),
+        );
+        // Five entries every 10 ms: 500 entries over a second.
+        if (i % 5 === 4) vi.advanceTimersByTime(10);
+      });
+    }
+    run(() => vi.advanceTimersByTime(1000));
+    const asked = backend.queries.length;
+    expect(asked).toBeGreaterThanOrEqual(2);
+    expect(asked).toBeLessThanOrEqual(3);
+    // Nothing new: no more questions.
+    run(() => vi.advanceTimersByTime(5000));
+    expect(backend.queries).toHaveLength(asked);
   });
 });
 

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { DialogRequest, EconomyTab } from "../core/dialogs";
 import { buildingAccount } from "../core/economy";
@@ -25,23 +25,50 @@ const tabs: ReadonlyArray<readonly [EconomyTab, string]> = [
 
 const presentMonth = () => monthKey(new Date());
 
+/** New entries can come many times a second; the ledger follows at most once a second. */
+export const ledgerFollowMs = 1000;
+
 /**
- * The month's entries of every account. Asked again when the month changes and
- * when a new entry of the present month reaches the store; the entries on
- * screen stay until the newest question is answered, and the answer to a
- * superseded question (or one that comes after closing) is dropped.
+ * The month's entries of every account. Asked at once when the month changes,
+ * and again, at most once a second and after the latest one, when new entries
+ * of the present month reach the store; the entries on screen stay until the
+ * newest question is answered, and the answer to a superseded question (or
+ * one that comes after closing) is dropped.
  */
 function useLedger(month: string, newEntries: number): EconomyEntry[] | null {
   const [entries, setEntries] = useState<EconomyEntry[] | null>(null);
-  useEffect(() => {
-    let current = true;
-    void backendQueries.ledger({ month }).then((answer) => {
-      if (current) setEntries(wellFormedEntries(answer));
+  const generation = useRef(0);
+  const followTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const monthNow = useRef(month);
+  monthNow.current = month;
+
+  const ask = useCallback((askedMonth: string) => {
+    clearTimeout(followTimer.current);
+    followTimer.current = undefined;
+    const mine = ++generation.current;
+    void backendQueries.ledger({ month: askedMonth }).then((answer) => {
+      if (mine === generation.current) setEntries(wellFormedEntries(answer));
     });
-    return () => {
-      current = false;
-    };
-  }, [month, newEntries]);
+  }, []);
+
+  useEffect(() => ask(month), [ask, month]);
+
+  const followed = useRef(newEntries);
+  useEffect(() => {
+    if (followed.current === newEntries) return;
+    followed.current = newEntries;
+    if (followTimer.current !== undefined) return;
+    followTimer.current = setTimeout(() => ask(monthNow.current), ledgerFollowMs);
+  }, [ask, newEntries]);
+
+  useEffect(
+    () => () => {
+      generation.current += 1;
+      clearTimeout(followTimer.current);
+      followTimer.current = undefined;
+    },
+    [],
+  );
   return entries;
 }
 

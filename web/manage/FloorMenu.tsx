@@ -1,35 +1,49 @@
-import { useState } from "react";
 import type { Floor } from "../core/records";
 import { appStore } from "../core/store";
+import { useDropdownMenu } from "../core/useDropdownMenu";
 import { LogoPicker } from "./LogoPicker";
 import "./floors.css";
 
-/** "Piso ▾": name, colour and folder, the logo, and archiving, for the floor on display. */
+/**
+ * "Piso ▾": name, colour and folder, the logo, and archiving, for the floor on
+ * display. It behaves as every menu of the bar does (see useDropdownMenu).
+ */
 export function FloorMenu({ floor }: { floor: Floor }) {
-  const [open, setOpen] = useState(false);
+  const menu = useDropdownMenu();
   const openDialog = (kind: "floorSettings" | "archiveFloor") => {
-    setOpen(false);
+    // The button takes the focus back first, so the dialog returns it there on closing.
+    menu.close(true);
     appStore.getState().openDialog({ kind, floorId: floor.id });
   };
   return (
     <div className="dropdown">
       <button
+        ref={menu.button}
         type="button"
         className="btn btn-ghost"
         title={`Opciones de ${floor.name}`}
         aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen(!open)}
+        aria-expanded={menu.open}
+        onKeyDown={menu.onButtonKey}
+        onClick={menu.toggle}
       >
         Piso ▾
       </button>
       {/* Hidden rather than removed when closed: the logo picker's file chooser may still report a file. */}
-      <div className="dropdown-list dropdown-left" role="menu" hidden={!open} onMouseLeave={() => setOpen(false)}>
-        <button type="button" role="menuitem" className="dropdown-item" onClick={() => openDialog("floorSettings")}>
+      <div
+        ref={menu.list}
+        className="dropdown-list dropdown-left"
+        role="menu"
+        aria-label="Piso"
+        hidden={!menu.open}
+        onMouseLeave={() => menu.close(false)}
+        onKeyDown={menu.onListKey}
+      >
+        <button type="button" role="menuitem" tabIndex={-1} className="dropdown-item" onClick={() => openDialog("floorSettings")}>
           Nombre, color y carpeta
         </button>
-        <LogoPicker floor={floor} className="dropdown-item" onPicked={() => setOpen(false)} />
-        <button type="button" role="menuitem" className="dropdown-item" onClick={() => openDialog("archiveFloor")}>
+        <LogoPicker floor={floor} className="dropdown-item" menuItem onPicked={() => menu.close(true)} />
+        <button type="button" role="menuitem" tabIndex={-1} className="dropdown-item" onClick={() => openDialog("archiveFloor")}>
           Archivar el piso
         </button>
       </div>

@@ -10,10 +10,12 @@ interface LogoPickerProps {
   className?: string;
   /** Called after a logo was set or removed. */
   onPicked?: () => void;
+  /** Drawn as an item of a menu: named so and reached by the menu's arrows rather than by Tab. */
+  menuItem?: boolean;
 }
 
 /** "Poner logo" / "Cambiar logo": puts an image on the floor's wall, or takes it off. */
-export function LogoPicker({ floor, className = "btn btn-ghost", onPicked }: LogoPickerProps) {
+export function LogoPicker({ floor, className = "btn btn-ghost", onPicked, menuItem = false }: LogoPickerProps) {
   const input = useRef<HTMLInputElement>(null);
   const hasLogo = floorLogo(floor) !== null;
   const { id, name } = floor;
@@ -46,6 +48,7 @@ export function LogoPicker({ floor, className = "btn btn-ghost", onPicked }: Log
       <button
         type="button"
         className={className}
+        {...(menuItem ? { role: "menuitem", tabIndex: -1 } : {})}
         title={hasLogo ? `Cambiar o quitar el logo de ${name}` : `Poner un logo en la pared de ${name}`}
         onClick={click}
       >

@@ -1,0 +1,130 @@
+import path from "node:path";
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { defaultEconomySettings } from "../../web/core/economy";
+import type { Snapshot } from "../../web/core/events";
+import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
+import type { TestBackend } from "../backend/testBackend";
+import { openLinkedPage, startPageBackend } from "./support/backend";
+import { outputDir } from "./support/paths";
+
+const longFloor = "Consultoría de transformación digital para el sector agroalimentario";
+const crowded: Snapshot = {
+  floors: [
+    makeFloor({ id: "f1", name: "Tienda online", level: 1 }),
+    makeFloor({ id: "f2", name: longFloor, level: 2, color: "#7F77DD" }),
+  ],
+  agents: [
+    makeAgent({ id: "a1", floorId: "f1", name: "Lucía", deskIndex: 0 }),
+    makeAgent({ id: "a2", floorId: "f2", name: "Tomás", deskIndex: 0 }),
+  ],
+  messages: [],
+  approvals: [
+    makeApproval({ id: "p1", agentId: "a1", description: "esperando aprobación: npm test" }),
+    makeApproval({ id: "p2", agentId: "a2", description: "esperando aprobación: npm publish" }),
+  ],
+  auth: "plan",
+  quota: { status: "warning", utilization: 87, window: "five_hour", resetsAt: "2026-12-14T15:05:00.000Z" },
+  economy: {
+    settings: { ...defaultEconomySettings, enabled: true },
+    balances: { f1: 9_007_199_254_740_991, f2: -9_007_199_254_740_991 },
+    month: [],
+  },
+  setup: {
+    done: true,
+    baseDir: "C:\\dev",
+    ownerName: "Ana",
+    companyName: "Compañía Internacional de Servicios Profesionales Velkop y Asociados",
+  },
+};
+
+let backend: TestBackend | undefined;
+afterEach(async () => {
+  await backend?.close();
+  backend = undefined;
+});
+
+interface Box {
+  what: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Every box of the bar a user reads or presses: buttons, selects, chips, the brand and its logo. */
+function barBoxes(page: Page): Promise<Box[]> {
+  return page.evaluate(() => {
+    const bar = document.querySelector(".top-bar")!;
+    const parts = bar.querySelectorAll<HTMLElement>("button, select, .chip, .brand, .brand-logo");
+    return [...parts]
+      .filter((part) => !part.closest("[role='menu']") && part.getClientRects().length > 0)
+      .map((part) => {
+        const { x, y, width, height } = part.getBoundingClientRect();
+        const label = part.getAttribute("aria-label") ?? part.textContent ?? "";
+        return { what: `${part.tagName.toLowerCase()}.${part.className} «${label.slice(0, 24)}»`, x, y, width, height };
+      });
+  });
+}
+
+/** The pairs of boxes that share more than a hair of area, and the boxes that leave the window. */
+function collisions(boxes: Box[], windowWidth: number): string[] {
+  const found: string[] = [];
+  const slack = 0.5;
+  boxes.forEach((a, i) => {
+    if (a.x < -slack || a.x + a.width > windowWidth + slack) found.push(`${a.what} leaves the window`);
+    for (const b of boxes.slice(i + 1)) {
+      const across = Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x);
+      const down = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y);
+      if (across > slack && down > slack) found.push(`${a.what} × ${b.what} (${across.toFixed(1)} × ${down.toFixed(1)} px)`);
+    }
+  });
+  return found;
+}
+
+async function barShot(page: Page, name: string): Promise<void> {
+  const bottom = await page.evaluate(() => document.querySelector(".top-bar")!.getBoundingClientRect().bottom);
+  const width = page.viewportSize()!.width;
+  await page.screenshot({ path: path.join(outputDir, `${name}.png`), clip: { x: 0, y: 0, width, height: Math.ceil(bottom) + 12 } });
+}
+
+const widths = [560, 700, 760, 800, 960, 1100, 1200, 1280, 1440];
+const shotWidths = new Set([760, 1100, 1280]);
+
+describe("the top bar", () => {
+  it("never draws one of its boxes over another, in either view, from 560 px up", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.selectOption(".floor-select", "f2");
+    await page.waitForSelector(".balance-badge");
+    const found: string[] = [];
+    for (const view of ["floor", "cut"] as const) {
+      await page.click(`.camera-switch button:text-is("${view === "cut" ? "Corte" : "Piso"}")`);
+      await page.waitForFunction((floor) => Boolean(document.querySelector(".top-bar button[aria-haspopup]")?.textContent?.startsWith("Piso")) === floor, view === "floor");
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const boxes = await barBoxes(page);
+        found.push(...collisions(boxes, width).map((text) => `${view} ${width}px: ${text}`));
+        if (shotWidths.has(width)) await barShot(page, `top-bar-${view}-${width}`);
+      }
+      await page.setViewportSize({ width: 1440, height: 900 });
+    }
+    expect(found).toEqual([]);
+  });
+
+  it("shows the ±9-quadrillion balances exactly, and a cut brand and chip keep their whole text as a tooltip", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 800, height: 900 } });
+    await page.selectOption(".floor-select", "f2");
+    expect(await page.textContent(".balance-badge")).toBe("−9.007.199.254.740.991 🍌");
+    await page.selectOption(".floor-select", "f1");
+    expect(await page.textContent(".balance-badge")).toBe("9.007.199.254.740.991 🍌");
+    const cut = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>(".top-bar .brand, .top-bar .chip")]
+        .filter((part) => part.scrollWidth > part.clientWidth + 1)
+        .map((part) => [part.textContent, part.title]),
+    );
+    for (const [text, title] of cut) expect(title, text ?? "").toContain((text ?? "").replace(/…$/, ""));
+  });
+});
