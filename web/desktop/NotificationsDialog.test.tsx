@@ -1,11 +1,17 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { mount, press, type Mounted } from "../frame/testing";
 import { NotificationsDialog } from "./NotificationsDialog";
 import { notificationPrefsKey } from "./notificationPrefs";
 
 let view: Mounted | undefined;
 beforeEach(() => localStorage.clear());
-afterEach(() => view?.unmount());
+afterEach(() => {
+  view?.unmount();
+  delete (globalThis as Record<string, unknown>)[shellGlobalName];
+  vi.restoreAllMocks();
+});
 
 describe("NotificationsDialog", () => {
   it("shows the stored choices merged over the defaults and stores the whole record on every change", () => {
@@ -26,5 +32,33 @@ describe("NotificationsDialog", () => {
       quota: false,
     });
     expect(boxes[2].checked).toBe(false);
+  });
+
+  it("says notices are not available on this desktop when the shell has no notification service", async () => {
+    const calls: string[] = [];
+    const shell: DesktopShell = {
+      label: "main",
+      invoke: async <T,>(command: string) => {
+        calls.push(command);
+        const answers: Record<string, unknown> = {
+          "plugin:notification|is_permission_granted": false,
+          "plugin:notification|request_permission": "denied",
+        };
+        return answers[command] as T;
+      },
+      listen: () => () => undefined,
+    };
+    (globalThis as Record<string, unknown>)[shellGlobalName] = shell;
+    view = mount(<NotificationsDialog />);
+    const tryButton = [...view.container.querySelectorAll("button")].find((b) => b.textContent === "Probar aviso")!;
+    expect(view.container.querySelector('[role="status"]')).toBeNull();
+    press(tryButton);
+    await act(async () => {
+      for (let turn = 0; turn < 5; turn++) await Promise.resolve();
+    });
+    expect(view.container.querySelector('[role="status"]')?.textContent).toBe(
+      "Los avisos de escritorio no están disponibles en este escritorio.",
+    );
+    expect(calls).not.toContain("plugin:notification|notify");
   });
 });

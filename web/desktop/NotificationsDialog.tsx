@@ -1,7 +1,12 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { loadNotificationPrefs, saveNotificationPrefs, type NotificationPrefs } from "./notificationPrefs";
-import { showNotification } from "./notifications";
+import { showNotification, type NotificationOutcome } from "./notifications";
 import "./desktop.css";
+
+const testOutcomeTexts: Readonly<Record<Exclude<NotificationOutcome, "shown">, string>> = {
+  unavailable: "Los avisos de escritorio no están disponibles en este escritorio.",
+  refused: "El navegador no da permiso para mostrar avisos de esta página.",
+};
 
 const rows: ReadonlyArray<[keyof NotificationPrefs, string]> = [
   ["approvals", "Un agente pide aprobación"],
@@ -13,6 +18,20 @@ const rows: ReadonlyArray<[keyof NotificationPrefs, string]> = [
 /** Which moments notify while the window is not in front; every change is stored at once. */
 export function NotificationsDialog() {
   const [prefs, setPrefs] = useState(loadNotificationPrefs);
+  const [testOutcome, setTestOutcome] = useState<NotificationOutcome>();
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const tryNotice = () => {
+    setTestOutcome(undefined);
+    void showNotification("NIRAL", "Así se ven los avisos.").then((outcome) => {
+      if (mounted.current) setTestOutcome(outcome);
+    });
+  };
   const change = (field: keyof NotificationPrefs, on: boolean) => {
     const next = { ...prefs, [field]: on };
     setPrefs(next);
@@ -28,10 +47,15 @@ export function NotificationsDialog() {
         </label>
       ))}
       <div>
-        <button type="button" className="btn" onClick={() => void showNotification("NIRAL", "Así se ven los avisos.")}>
+        <button type="button" className="btn" onClick={tryNotice}>
           Probar aviso
         </button>
       </div>
+      {testOutcome !== undefined && testOutcome !== "shown" && (
+        <p className="muted-note" role="status">
+          {testOutcomeTexts[testOutcome]}
+        </p>
+      )}
     </div>
   );
 }

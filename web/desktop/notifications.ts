@@ -21,8 +21,15 @@ export interface NotifierEnvironment {
   selectAgent(agentId: string): void;
 }
 
+/**
+ * What became of one notification: shown; not possible here (inside the shell
+ * a refusal means the desktop has no notification service, and a browser may
+ * have no notifications at all); or refused by the browser's permission.
+ */
+export type NotificationOutcome = "shown" | "unavailable" | "refused";
+
 export interface Notifier {
-  showNotification(title: string, body: string, onClick?: () => void): Promise<void>;
+  showNotification(title: string, body: string, onClick?: () => void): Promise<NotificationOutcome>;
   notifyOnEvent(event: BackendEvent, before: AppState, after: AppState): void;
 }
 
@@ -59,24 +66,28 @@ export function createNotifier(environment: NotifierEnvironment = browserNotifie
     return granted;
   }
 
-  async function showNotification(title: string, body: string, onClick?: () => void): Promise<void> {
+  async function showNotification(title: string, body: string, onClick?: () => void): Promise<NotificationOutcome> {
+    const shell = environment.shell();
+    const Browser = environment.browserNotification();
+    if (!shell && !Browser) return "unavailable";
     try {
-      if (!(await permission())) return;
-      const shell = environment.shell();
+      // The shell grants notices whenever the desktop has a service to show them.
+      if (!(await permission())) return shell ? "unavailable" : "refused";
       if (shell) {
         await shell.invoke("plugin:notification|notify", { options: { title, body } });
-        return;
+        return "shown";
       }
-      const Browser = environment.browserNotification();
-      if (!Browser) return;
-      const notification = new Browser(title, { body, tag: title });
+      const notification = new Browser!(title, { body, tag: title });
       notification.onclick = () => {
         environment.focusWindow();
         onClick?.();
         notification.close();
       };
-    } catch {
-      // A refused permission request or a failed notification is not the user's business.
+      return "shown";
+    } catch (error) {
+      // A failed notification stops nothing; the caller decides whether the user hears of it.
+      console.warn("NIRAL: a desktop notification could not be shown", error);
+      return "unavailable";
     }
   }
 
