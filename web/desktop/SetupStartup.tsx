@@ -1,16 +1,22 @@
 import { appStore } from "../core/store";
-import { switchAutostart } from "../bridge/autostart";
+import { switchAutostart, type AutostartState } from "../bridge/autostart";
 import { setUpdateChecks } from "../bridge/updatePreference";
 
 interface Props {
   insideShell: boolean;
-  autostart: boolean | null;
-  onAutostart(state: Promise<boolean | null>): void;
+  /** Null while it is being read or switched. */
+  autostart: AutostartState | null;
+  onAutostart(state: Promise<AutostartState>): void;
   updates: boolean;
   onUpdates(on: boolean): void;
 }
 
 export const globalShortcutLabel = "Ctrl+Alt+E";
+
+const autostartFailureTexts = {
+  read: "No se pudo leer si el calvorna arranca al iniciar sesión.",
+  write: "No se pudo cambiar el arranque al iniciar sesión.",
+} as const;
 
 /** Section 5: start at login, the global shortcut and update checks (desktop only), and the notices. */
 export function SetupStartup({ insideShell, autostart, onAutostart, updates, onUpdates }: Props) {
@@ -22,12 +28,17 @@ export function SetupStartup({ insideShell, autostart, onAutostart, updates, onU
           <label className="check-row">
             <input
               type="checkbox"
-              checked={autostart === true}
-              disabled={autostart === null}
+              checked={autostart?.enabled === true}
+              disabled={autostart?.enabled == null}
               onChange={(event) => onAutostart(switchAutostart(event.target.checked))}
             />
             <span>Arrancar el calvorna con Windows</span>
           </label>
+          {autostart?.failure && (
+            <p className="check-failed" role="alert">
+              {autostartFailureTexts[autostart.failure]}
+            </p>
+          )}
           <p className="muted-note">
             Atajo global {globalShortcutLabel}: trae el calvorna al frente desde cualquier programa.
           </p>

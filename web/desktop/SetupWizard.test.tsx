@@ -6,6 +6,7 @@ import { settle, until } from "../../tests/backend/until";
 import type { Snapshot } from "../core/events";
 import { connectBackend, type BackendConnection, type EnvironmentCheck, type ScannedProject } from "../core/link";
 import { appStore } from "../core/store";
+import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { DialogHost } from "../frame/DialogHost";
 import { mount, press, run, type Mounted } from "../frame/testing";
 
@@ -102,6 +103,8 @@ afterEach(async () => {
   vi.useRealTimers();
   await backend.close();
   run(() => appStore.setState({ dialog: null, setup: null, claudeLogin: null, auth: null }));
+  delete (globalThis as Record<string, unknown>)[shellGlobalName];
+  vi.restoreAllMocks();
 });
 
 describe("setup wizard", () => {
@@ -319,5 +322,61 @@ describe("setup wizard", () => {
 
     run(() => appStore.setState({ setup: null, dialog: { kind: "setup" } }));
     expect(q(".dialog-body")?.textContent).toBe("La configuración inicial necesita el backend (server/).");
+  });
+
+  it("the start-at-login box shows what the shell reads, and says when a read or a switch failed", async () => {
+    let entry: boolean | Error = false;
+    let switching: Error | null = new Error("cannot write the autostart entry");
+    const calls: string[] = [];
+    const shell: DesktopShell = {
+      label: "main",
+      invoke: async <T,>(command: string) => {
+        calls.push(command);
+        if (command === "plugin:autostart|is_enabled") {
+          if (entry instanceof Error) throw entry;
+          return entry as T;
+        }
+        if (command === "plugin:autostart|enable" || command === "plugin:autostart|disable") {
+          if (switching) throw switching;
+          entry = command.endsWith("enable") && !command.endsWith("disable");
+          return null as T;
+        }
+        return null as T;
+      },
+      listen: () => () => undefined,
+    };
+    (globalThis as Record<string, unknown>)[shellGlobalName] = shell;
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    await open();
+    const box = () =>
+      [...view.container.querySelectorAll("label")]
+        .find((label) => label.textContent?.trim() === "Arrancar el calvorna con Windows")!
+        .querySelector("input")!;
+    const said = () => q('[role="alert"]')?.textContent ?? null;
+    // An entry the desktop switched off reads as off.
+    await until(() => !box().disabled, "the start-at-login box");
+    expect([box().checked, said()]).toEqual([false, null]);
+
+    press(box());
+    await until(() => said() !== null, "the failed switch said");
+    expect([box().checked, box().disabled, said()]).toEqual([false, false, "No se pudo cambiar el arranque al iniciar sesión."]);
+
+    switching = null;
+    press(box());
+    await until(() => box().checked, "the switch");
+    expect(said()).toBeNull();
+    expect(calls.filter((name) => name.startsWith("plugin:autostart"))).toEqual([
+      "plugin:autostart|is_enabled",
+      "plugin:autostart|enable",
+      "plugin:autostart|is_enabled",
+      "plugin:autostart|enable",
+      "plugin:autostart|is_enabled",
+    ]);
+
+    entry = new Error("cannot read the autostart entry");
+    run(() => appStore.getState().openDialog(null));
+    run(() => appStore.getState().openDialog({ kind: "setup" }));
+    await until(() => said() !== null, "the failed read said");
+    expect([box().checked, box().disabled, said()]).toEqual([false, true, "No se pudo leer si el calvorna arranca al iniciar sesión."]);
   });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { backendCommands, backendQueries, type EnvironmentCheck, type ScannedProject } from "../core/link";
 import { useAppStore } from "../core/store";
-import { readAutostart } from "../bridge/autostart";
+import { readAutostart, type AutostartState } from "../bridge/autostart";
 import { SetupAuth } from "./SetupAuth";
 import { SetupEnvironment } from "./SetupEnvironment";
 import { joinFolder } from "../core/format";
@@ -24,7 +24,7 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
   const [ownerName, setOwnerName] = useState(setup?.ownerName ?? "");
   const [companyName, setCompanyName] = useState(setup?.companyName ?? "");
   const [checks, setChecks] = useState<readonly EnvironmentCheck[] | null>(null);
-  const [autostart, setAutostart] = useState<boolean | null>(null);
+  const [autostart, setAutostart] = useState<AutostartState | null>(null);
   const [updates, setUpdates] = useState(updateChecksEnabled);
   const [projects, setProjects] = useState<ScannedProject[] | null>(null);
   const [chosen, setChosen] = useState<ReadonlySet<string>>(new Set());
@@ -53,7 +53,9 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
     }, ms);
     timers.current.add(timer);
   };
-  const followAutostart = (state: Promise<boolean | null>) => {
+  // Unknown (the box disabled) until the shell has answered.
+  const followAutostart = (state: Promise<AutostartState>) => {
+    setAutostart(null);
     void state.then((value) => open.current && setAutostart(value));
   };
 
