@@ -11,6 +11,7 @@
 
 #include "platform/app_internal.h"
 #include "platform/app_paths.h"
+#include "platform/automation.h"
 #include "platform/bridge_protocol.h"
 #include "platform/page_address.h"
 #include "platform/permissions.h"
@@ -335,6 +336,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::allow_automation_of(std::string window_label) {
+  automated_window_ = std::move(window_label);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   if (!context.assets) return make_error("the application context has no asset store");
   // Judged before GTK starts any thread: the webview's processes inherit
@@ -351,6 +357,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
   impl->resource_dir = executable_dir().value_or(std::filesystem::current_path());
   impl->executable = executable_path().value_or(std::filesystem::path());
   impl->software_gl = software_gl;
+  impl->automated_window = std::move(automated_window_);
   const auto data_dir = application_data_dir(impl->context.config.identifier,
                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return make_error("cannot find the application data folder (HOME is not set)");
@@ -382,6 +389,13 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
 
   impl->loop = g_main_loop_new(nullptr, FALSE);
   App::Impl& state = *impl;
+  if (!state.automated_window.empty()) {
+    allow_automation(state.web_context.get(), state.automated_window,
+                     [&state](const std::string& label) -> WebKitWebView* {
+                       Window* window = state.app->window(label);
+                       return window ? web_view_of(*window) : nullptr;
+                     });
+  }
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
     display_owner = &state;

@@ -117,6 +117,9 @@ class Builder {
 
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& setup(SetupHook hook);
+  // Lets a WebDriver client drive the page of the window labelled
+  // `window_label` (tests only: see automation.h).
+  Builder& allow_automation_of(std::string window_label);
   // Starts GTK (needs a display), registers the command groups and
   // initialises the plugins in order.
   Result<std::unique_ptr<App>> build(ApplicationContext context);
@@ -124,6 +127,7 @@ class Builder {
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupHook setup_;
+  std::string automated_window_;
 };
 
 }  // namespace niral::platform

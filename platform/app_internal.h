@@ -60,6 +60,8 @@ struct App::Impl {
   std::filesystem::path executable;
   // Judged once: every window's page is told the same.
   bool software_gl = false;
+  // The window a WebDriver client may drive; empty: none.
+  std::string automated_window;
 
   GObjectPtr<WebKitWebContext> web_context;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
@@ -90,6 +92,9 @@ struct App::Impl {
 
 // Creates a window and its webview; defined in window.cc.
 Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& config);
+
+// The window's web view; defined in window.cc.
+WebKitWebView* web_view_of(Window& window);
 
 // Registers the asset scheme on a web context; defined in asset_scheme.cc.
 void register_asset_scheme(WebKitWebContext* context, const AssetStore& store);

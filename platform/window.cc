@@ -320,9 +320,10 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
       impl->content_manager.get(), ("script-message-with-reply-received::" + handler_name).c_str(),
       G_CALLBACK(on_script_message), impl.get());
 
-  impl->webview =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
-                                   "user-content-manager", impl->content_manager.get(), nullptr));
+  impl->webview = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), "user-content-manager",
+      impl->content_manager.get(), "is-controlled-by-automation",
+      static_cast<gboolean>(config.label == app.automated_window), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(impl->webview);
   webkit_settings_set_enable_javascript(settings, config.javascript_enabled);
 #ifdef NIRAL_DEVELOPMENT_BUILD
@@ -380,6 +381,8 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   }
   return std::make_unique<Window>(std::move(impl));
 }
+
+WebKitWebView* web_view_of(Window& window) { return window.impl().webview; }
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

@@ -1,0 +1,25 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { ProgramUnderTest } from "./support/program";
+
+let program: ProgramUnderTest | undefined;
+afterEach(async () => {
+  await program?.stop();
+  program = undefined;
+});
+
+describe("driving the program's window", () => {
+  it("refuses a WebDriver session when the program was started plainly", async () => {
+    program = await ProgramUnderTest.start({ automation: false });
+    await expect(program.session()).rejects.toThrow(/SessionNotCreated|Failed to match capabilities/i);
+  });
+
+  it("hands the driver the main window's page when started with the test switch", async () => {
+    program = await ProgramUnderTest.start({ automation: true });
+    const driver = await program.session();
+    expect(await driver.getCurrentUrl()).toBe("niral://localhost/index.html");
+    expect(await driver.getTitle()).toBe("NIRAL by Velkop");
+    // The bridge is there: this is the shell's own window, not a browser tab.
+    expect(await driver.executeScript("return typeof window.niralShell")).toBe("object");
+    await driver.quit();
+  });
+});
