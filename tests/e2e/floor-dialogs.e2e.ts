@@ -103,6 +103,14 @@ describe("the floor menu and its logo", () => {
     const noisy = await lastLogo();
     expect(noisy).toMatchObject({ type: "image/webp", width: 256, height: 256 });
 
+    // A viewBox alone gives the proportions; the drawing is made as large as a logo may be.
+    await pick({
+      name: "solo-viewbox.svg",
+      mimeType: "image/svg+xml",
+      buffer: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 90"><rect width="60" height="90" fill="#ef9f27"/></svg>'),
+    });
+    expect(await lastLogo()).toMatchObject({ type: "image/png", width: 171, height: 256 });
+
     const refused = [
       { name: "roto.png", mimeType: "image/png", buffer: Buffer.from("esto no es una imagen") },
       {
