@@ -12,8 +12,9 @@ apt_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libnotify-dev libx11-dev
   # the page's sound inside the window (WebKitGTK plays through GStreamer)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
-  # browser and desktop tests
+  # browser and desktop tests; the engine's own WebDriver drives the page in the window
   chromium xvfb xauth xdotool x11-utils imagemagick openbox dbus dbus-x11 openssl
+  webkit2gtk-driver
   # what the page draws with
   fonts-inter fonts-noto-color-emoji
 )

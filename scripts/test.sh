@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test suite:
-# the page's unit tests, the browser end-to-end tests and the shell's CTest
-# suite (its desktop tests run under Xvfb). Ends with one summary line and
-# a non-zero exit when anything failed.
+# the page's unit tests, the browser end-to-end tests in Chromium, the page
+# in the program's own window driven through the engine's WebDriver (under
+# Xvfb) and the shell's CTest suite (its desktop tests run under Xvfb). Ends
+# with one summary line and a non-zero exit when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,10 +29,12 @@ vitest_counts() {
     } catch { console.log("0 1"); }' "$1"
 }
 
+# run_vitest NAME CONFIG [WRAPPER…]: the wrapper (a virtual display, say) runs vitest.
 run_vitest() {
   local name=$1 config=$2
+  shift 2
   echo "=== $name ==="
-  npx vitest run --config "$config" --reporter=default --reporter=json \
+  "$@" npx vitest run --config "$config" --reporter=default --reporter=json \
     --outputFile.json="$out/$name.json"
   local status=$?
   read -r passed failed < <(vitest_counts "$out/$name.json")
@@ -50,12 +53,15 @@ run_vitest unit vitest.config.ts
 if [ -f tests/e2e/vitest.config.ts ]; then
   run_vitest e2e tests/e2e/vitest.config.ts
 fi
+if [ -f tests/engine/vitest.config.ts ] && [ -x build/shell/niral ]; then
+  run_vitest engine tests/engine/vitest.config.ts tests/desktop/run-under-xvfb.sh 1500
+fi
 
 if [ -f build/CTestTestfile.cmake ]; then
   echo "=== shell ==="
-  # Desktop tests drive real windows under Xvfb, where a busy machine can miss
-  # a timing; one that fails is run once more before it counts as failed.
-  ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" --repeat until-pass:2 | tee "$out/ctest.log"
+  # Every test counts the first time: a test that fails now and then is a
+  # fault to find, not one to run again.
+  ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" | tee "$out/ctest.log"
   status=${PIPESTATUS[0]}
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out/ctest.log" | tail -1)
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")

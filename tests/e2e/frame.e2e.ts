@@ -50,6 +50,27 @@ describe("source chip", () => {
     expect(await page.evaluate(() => (window as unknown as { __sockets: number }).__sockets)).toBe(0);
   });
 
+  it("links to the test backend though the page's script thread is held past the fallback time", async () => {
+    backend = await startPageBackend(building);
+    // As on a loaded machine: once the page has opened its socket and set its
+    // fallback, the script thread is held for 3 s of real time, twice the
+    // fallback's 1.5 s. Each load of the page is counted.
+    const { page } = await openLinkedPage("/", {
+      initScript: `sessionStorage.loads = String(Number(sessionStorage.loads ?? 0) + 1);
+        const realNow = Date.now;
+        const Native = WebSocket;
+        window.WebSocket = class extends Native {
+          constructor(...args) {
+            super(...args);
+            queueMicrotask(() => { const end = realNow() + 3000; while (realNow() < end); });
+          }
+        };`,
+    });
+    expect(await page.getAttribute(sourceChip, "data-source")).toBe("server");
+    // Linked on its first load, not after loads that fell back to the simulator.
+    expect(await page.evaluate(() => sessionStorage.getItem("loads"))).toBe("1");
+  });
+
   it("follows the real backend, its plan and quota, and its loss", async () => {
     backend = await startPageBackend(building);
     const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });

@@ -19,18 +19,18 @@ export async function startPageBackend(snapshot: Snapshot, options: TestBackendO
 
 /**
  * Opens the page and waits until it is linked to the test backend. The page
- * gives a backend 1.5 s before it runs the simulator for good; on a loaded
- * machine the first frames (shader compilation in software) can hold the
- * script thread past that, so a page that fell back is loaded again.
+ * gives a backend 1.5 s before it runs the simulator for good, and on a
+ * loaded machine its first frames (shader compilation in software) can hold
+ * the script thread past that. So the page's timers stand still until it has
+ * linked: its fallback cannot fire first. Then its clock follows real time
+ * again, unless the test asked for the fake clock.
  */
 export async function openLinkedPage(query: string, options: OpenPageOptions = {}): Promise<OpenedPage> {
-  const opened = await openPage(query, options);
-  for (let attempt = 1; ; attempt++) {
-    const source = await opened.page
-      .waitForSelector('[data-source="server"], [data-source="sim"]', { timeout: 30_000 })
-      .then((chip) => chip.getAttribute("data-source"));
-    if (source === "server") return opened;
-    if (attempt === 5) throw new Error("the page never linked to the test backend: it ran the simulator five times");
-    await opened.page.reload({ waitUntil: "load" });
-  }
+  const opened = await openPage(query, { ...options, holdTimers: !options.fakeClock });
+  const source = await opened.page
+    .waitForSelector('[data-source="server"], [data-source="sim"]', { timeout: 60_000 })
+    .then((chip) => chip.getAttribute("data-source"));
+  if (source !== "server") throw new Error(`the page did not link to the test backend: its source is ${source}`);
+  if (!options.fakeClock) await opened.page.clock.resume();
+  return opened;
 }

@@ -36,6 +36,11 @@ export interface OpenPageOptions {
   site?: "app" | "harness";
   /** Installs Playwright's fake clock, paused, before the page loads; time then moves only through `page.clock`. */
   fakeClock?: boolean;
+  /**
+   * Installs the fake clock at the real time, paused, before the page loads:
+   * no timer of the page fires until the caller resumes it (`page.clock.resume()`).
+   */
+  holdTimers?: boolean;
   /** Runs in the page before its own scripts. */
   initScript?: string;
 }
@@ -74,6 +79,10 @@ export async function openPage(query: string, options: OpenPageOptions = {}): Pr
   if (options.fakeClock) {
     // Installed, the fake clock still follows real time; paused, it moves only when the test runs it.
     const start = Date.parse("2026-12-13T10:00:00Z");
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start + 1000);
+  } else if (options.holdTimers) {
+    const start = Date.now();
     await page.clock.install({ time: start });
     await page.clock.pauseAt(start + 1000);
   }
