@@ -6,7 +6,7 @@ import path from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { expect, onTestFailed } from "vitest";
 import type { Snapshot } from "../../../web/core/events";
-import { TestBackend } from "../../backend/testBackend";
+import { TestBackend, type TestBackendOptions } from "../../backend/testBackend";
 import { outputDir, ProgramUnderTest, waitFor } from "./program";
 
 /** Where the page inside the shell looks for its backend. */
@@ -27,12 +27,12 @@ export function pageSource(driver: WebDriver): Promise<string | null> {
 }
 
 /** Starts the program, opens a session on its main window and links the page to a backend serving `snapshot`. */
-export async function openEngineSession(snapshot: Snapshot): Promise<EngineSession> {
+export async function openEngineSession(snapshot: Snapshot, options: TestBackendOptions = {}): Promise<EngineSession> {
   const program = await ProgramUnderTest.start({ automation: true });
   let backend: TestBackend | undefined;
   try {
     const driver = await program.session();
-    backend = await TestBackend.start({ snapshot, port: shellBackendPort });
+    backend = await TestBackend.start({ ...options, snapshot, port: shellBackendPort });
     await waitFor(async () => (await pageSource(driver)) === "server", "the page to link to the test backend");
     const opened = backend;
     return {
