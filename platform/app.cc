@@ -70,6 +70,17 @@ CommandResult run_guarded(const std::function<CommandResult(const CommandCall&)>
   }
 }
 
+void start_guarded(const std::function<void(const CommandCall&, Answer)>& start,
+                   const CommandCall& call, const Answer& answer) {
+  try {
+    start(call, answer);
+  } catch (const std::exception& error) {
+    answer(make_error(call.command + " failed: " + error.what()));
+  } catch (...) {
+    answer(make_error(call.command + " failed"));
+  }
+}
+
 void settle(PendingReply& reply, const CommandResult& result) {
   if (result) {
     reply.resolve(*result);
@@ -172,6 +183,13 @@ void App::Impl::dispatch(Window& from, const std::string& message_json, PendingR
     return;
   }
   CommandCall call{name, from.label(), std::move(request->page), std::move(request->args), *app};
+  if (found->second.start) {
+    auto shared_reply = std::make_shared<PendingReply>(std::move(reply));
+    const Answer answer(
+        [shared_reply](const CommandResult& result) { settle(*shared_reply, result); });
+    start_guarded(found->second.start, call, answer);
+    return;
+  }
   if (found->second.thread == CommandThread::Main) {
     settle(reply, run_guarded(found->second.run, call));
     return;

@@ -1,5 +1,7 @@
 #include "platform/plugin.h"
 
+#include <utility>
+
 #include "platform/app_internal.h"
 #include "platform/bridge_protocol.h"
 
@@ -11,6 +13,16 @@ Channel::Channel(std::shared_ptr<ChannelSink> sink, std::string window_label, st
       window_label_(std::move(window_label)),
       page_(std::move(page)),
       id_(id) {}
+
+Answer::Answer(std::function<void(const CommandResult&)> settle)
+    : settle_(std::make_shared<std::function<void(const CommandResult&)>>(std::move(settle))) {}
+
+void Answer::operator()(const CommandResult& result) const {
+  if (!*settle_) return;
+  // Released before it runs, so whatever it holds goes with the first answer.
+  const auto settle = std::exchange(*settle_, nullptr);
+  settle(result);
+}
 
 void Channel::send(const nlohmann::json& message) const {
   if (sink_) sink_->deliver(window_label_, page_, id_, message);

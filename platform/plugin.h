@@ -14,10 +14,12 @@
 //
 // Threads. `CommandThread::Main` commands run on the GTK main thread while
 // the call is received: they must not block. `CommandThread::Worker`
-// commands (HTTP, files, anything that can wait) run on a worker thread;
-// their result is posted back to the main loop, where the page's promise
-// settles. From a worker, only these are safe: the call's args and labels,
-// `Channel::send`, and the `App` members marked "any thread" in app.h.
+// commands (HTTP, files, anything that can wait) run on one of a few shared
+// worker threads; their result is posted back to the main loop, where the
+// page's promise settles. A command that waits on another program which may
+// never answer holds no worker: it uses `start` and answers when that
+// program does, or when its own timeout runs out. From a worker, only these are safe: the call's
+// args and labels, `Channel::send`, and the `App` members marked "any thread" in app.h.
 //
 // Shell-to-page messages. A page may pass a function as an argument
 // (`invoke("plugin:global-shortcut|register", {shortcuts, handler: fn})`);
@@ -80,10 +82,26 @@ struct CommandCall {
 
 using CommandResult = Result<nlohmann::json>;
 
+// The answer to one call that a command gives later (see `Command::start`).
+// Cheap to copy; the first answer counts and later ones are ignored; once
+// every copy is gone unanswered, the call is rejected. Main thread only.
+class Answer {
+ public:
+  explicit Answer(std::function<void(const CommandResult&)> settle);
+  void operator()(const CommandResult& result) const;
+
+ private:
+  std::shared_ptr<std::function<void(const CommandResult&)>> settle_;
+};
+
 struct Command {
   std::string name;  // without the group: "register"
   CommandThread thread = CommandThread::Main;
-  std::function<CommandResult(const CommandCall&)> run;
+  std::function<CommandResult(const CommandCall&)> run = {};
+  // Instead of `run`, for a command that waits on another program without
+  // holding a thread (an asynchronous D-Bus call, say): runs on the main
+  // thread while the call is received and answers later, from the main loop.
+  std::function<void(const CommandCall&, Answer)> start = {};
 };
 
 class Plugin {

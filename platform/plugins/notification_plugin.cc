@@ -1,9 +1,9 @@
 #include "platform/plugins/notification_plugin.h"
 
 #include <gio/gio.h>
-#include <libnotify/notify.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "notification_shim.h"
@@ -20,7 +20,10 @@ struct GErrorFree {
 };
 
 constexpr const char* kServiceName = "org.freedesktop.Notifications";
+constexpr const char* kServicePath = "/org/freedesktop/Notifications";
 constexpr int kBusTimeoutMs = 2000;
+// A notice is worth little once late: a service that takes longer has failed.
+constexpr int kNoticeTimeoutMs = 3000;
 
 using VariantPtr = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
 
@@ -59,6 +62,57 @@ bool notification_service_on_bus() {
   return found;
 }
 
+struct NoticeText {
+  std::string title;
+  std::string body;
+};
+
+platform::Result<NoticeText> notice_text(const platform::CommandCall& call) {
+  const auto options = call.args.find("options");
+  if (options == call.args.end() || !options->is_object()) {
+    return platform::make_error(call.command + ": the argument options must be an object");
+  }
+  const auto title = options->find("title");
+  if (title == options->end() || !title->is_string()) {
+    return platform::make_error(call.command + ": options.title must be text");
+  }
+  NoticeText text{title->get<std::string>(), {}};
+  if (const auto found = options->find("body"); found != options->end() && !found->is_null()) {
+    if (!found->is_string()) {
+      return platform::make_error(call.command + ": options.body must be text");
+    }
+    text.body = found->get<std::string>();
+  }
+  return text;
+}
+
+platform::Error notice_error(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return platform::make_error("the desktop notification service did not answer within " +
+                                std::to_string(kNoticeTimeoutMs / 1000) + " s");
+  }
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return platform::make_error("the desktop notification service is not available");
+  }
+  return platform::make_error(std::string("cannot show the notification: ") + error->message);
+}
+
+// Settles the notice's call when the service answers, or when the timeout of
+// the bus call runs out.
+void on_notice_shown(GObject* bus, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<platform::Answer> answer(static_cast<platform::Answer*>(data));
+  GError* raw_error = nullptr;
+  const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw_error),
+                         &g_variant_unref);
+  const std::unique_ptr<GError, GErrorFree> error(raw_error);
+  if (!reply) {
+    (*answer)(notice_error(error.get()));
+    return;
+  }
+  (*answer)(nlohmann::json(nullptr));
+}
+
 constexpr const char* kUnavailable[] = {
     "batch",
     "cancel",
@@ -79,13 +133,38 @@ constexpr const char* kUnavailable[] = {
 }  // namespace
 
 NotificationPlugin::~NotificationPlugin() {
-  if (ready_) notify_uninit();
+  if (bus_ != nullptr) g_object_unref(bus_);
 }
 
 platform::Result<void> NotificationPlugin::init(platform::App& app) {
-  // Without the library the shell still runs; notifications are just refused.
-  ready_ = notify_init(app.context().config.product_name.c_str());
+  // Without a session bus the shell still runs; notifications are just refused.
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  app_name_ = app.context().config.product_name;
   return {};
+}
+
+void NotificationPlugin::notify(const platform::CommandCall& call, platform::Answer answer) const {
+  auto text = notice_text(call);
+  if (!text) {
+    answer(text.error());
+    return;
+  }
+  if (bus_ == nullptr) {
+    answer(platform::make_error("the desktop notification service is not available"));
+    return;
+  }
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                        g_variant_new_string(call.app.context().config.identifier.c_str()));
+  // Asynchronous, so a service that never answers holds no thread: the call
+  // ends with the bus's own timeout at the latest.
+  g_dbus_connection_call(
+      bus_, kServiceName, kServicePath, kServiceName, "Notify",
+      g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "", text->title.c_str(),
+                    text->body.c_str(), nullptr, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNoticeTimeoutMs, nullptr, &on_notice_shown,
+      new platform::Answer(std::move(answer)));
 }
 
 std::string NotificationPlugin::page_script() const { return kNotificationShimScript; }
@@ -95,49 +174,17 @@ std::vector<platform::Command> NotificationPlugin::commands() {
       {.name = "is_permission_granted",
        .thread = platform::CommandThread::Worker,
        .run = [this](const platform::CommandCall&) -> platform::CommandResult {
-         return nlohmann::json(ready_ && notification_service_on_bus());
+         return nlohmann::json(bus_ != nullptr && notification_service_on_bus());
        }},
       {.name = "request_permission",
        .thread = platform::CommandThread::Worker,
        .run = [this](const platform::CommandCall&) -> platform::CommandResult {
-         return nlohmann::json(ready_ && notification_service_on_bus() ? "granted" : "denied");
+         return nlohmann::json(bus_ != nullptr && notification_service_on_bus() ? "granted"
+                                                                                : "denied");
        }},
       {.name = "notify",
-       .thread = platform::CommandThread::Worker,
-       .run = [this](const platform::CommandCall& call) -> platform::CommandResult {
-         const auto options = call.args.find("options");
-         if (options == call.args.end() || !options->is_object()) {
-           return platform::make_error(call.command + ": the argument options must be an object");
-         }
-         const auto title = options->find("title");
-         if (title == options->end() || !title->is_string()) {
-           return platform::make_error(call.command + ": options.title must be text");
-         }
-         std::string body;
-         if (const auto found = options->find("body");
-             found != options->end() && !found->is_null()) {
-           if (!found->is_string()) {
-             return platform::make_error(call.command + ": options.body must be text");
-           }
-           body = found->get<std::string>();
-         }
-         if (!ready_ || !notification_service_on_bus())
-           return platform::make_error("the desktop notification service is not available");
-
-         std::unique_ptr<NotifyNotification, GObjectUnref> notification(
-             notify_notification_new(title->get_ref<const std::string&>().c_str(),
-                                     body.empty() ? nullptr : body.c_str(), nullptr));
-         notify_notification_set_hint(
-             notification.get(), "desktop-entry",
-             g_variant_new_string(call.app.context().config.identifier.c_str()));
-         GError* raw_error = nullptr;
-         if (!notify_notification_show(notification.get(), &raw_error)) {
-           std::unique_ptr<GError, GErrorFree> error(raw_error);
-           return platform::make_error(std::string("cannot show the notification: ") +
-                                       (error ? error->message : "unknown error"));
-         }
-         return nlohmann::json(nullptr);
-       }},
+       .start = [this](const platform::CommandCall& call,
+                       platform::Answer answer) { notify(call, std::move(answer)); }},
   };
   for (const char* name : kUnavailable) {
     commands.push_back({.name = name,

@@ -4,10 +4,13 @@
 // granted only while a notification service is on the session bus (running,
 // or started by the bus on the first call), so a notice is never lost
 // silently. The page script gives the page a browser-style `Notification`
-// that goes through these commands.
+// that goes through these commands. A notice waits a few seconds at most for
+// the service and holds no worker thread meanwhile.
 #pragma once
 
-#include <atomic>
+#include <gio/gio.h>
+
+#include <string>
 
 #include "platform/plugin.h"
 
@@ -22,7 +25,13 @@ class NotificationPlugin final : public platform::Plugin {
   std::string page_script() const override;
 
  private:
-  std::atomic<bool> ready_ = false;
+  // Shows one notice; answers when the service has taken it, or with an
+  // error once it has not within a few seconds.
+  void notify(const platform::CommandCall& call, platform::Answer answer) const;
+
+  // Set by init, before any call; read-only afterwards.
+  GDBusConnection* bus_ = nullptr;
+  std::string app_name_;
 };
 
 }  // namespace niral::plugins

@@ -148,6 +148,27 @@ TEST(PluginsDesktop, NotificationReachesTheNotificationService) {
   EXPECT_EQ(shown["desktopEntry"], "do.com.velkop.niral");
 }
 
+// Notices to a service that takes them and never answers hold none of the
+// threads the other desktop functions need: those answer first, and every
+// notice fails by its own short timeout.
+TEST(PluginsDesktop, ANotificationServiceThatNeverAnswersStallsNothingElse) {
+  const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-stall");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& calls = run.report["calls"];
+  EXPECT_EQ(calls["autostart"], json({{"ok", true}, {"value", false}}));
+  EXPECT_TRUE(calls["check"].contains("ok")) << calls["check"];
+  ASSERT_EQ(calls["notices"].size(), 6u) << calls;
+  for (const json& notice : calls["notices"]) {
+    EXPECT_EQ(notice,
+              json({{"ok", false},
+                    {"error", "the desktop notification service did not answer within 3 s"}}));
+  }
+  const json settled = calls["settled"];
+  ASSERT_EQ(settled.size(), 8u) << settled;
+  EXPECT_EQ(settled[0], "autostart") << settled;
+  EXPECT_EQ(settled[1], "check") << settled;
+}
+
 TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayNotify) {
   const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-page");
   ASSERT_EQ(run.exit_code, 0) << run.output;

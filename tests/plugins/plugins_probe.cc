@@ -6,6 +6,8 @@
 //   plugins_probe autostart      enable, read (also the entry hidden, switched off, for
 //                                another program), disable
 //   plugins_probe notification   notifies a stand-in notification service
+//   plugins_probe notification-stall  notices to a service that never answers, then start at
+//                                     login and an update check
 //   plugins_probe update         check, then download_and_install of the offer
 //   plugins_probe notification-page  "Probar aviso" in the page's notices dialog, and a
 //                                    window without the notification commands
@@ -253,7 +255,9 @@ void run_autostart(Probe& probe, json& report, const App& app) {
 // A stand-in for the desktop notification service on the session bus.
 class NotificationService {
  public:
-  explicit NotificationService(json& received) : received_(received) {
+  // A service that `answers` nothing keeps every Notify call waiting for good.
+  explicit NotificationService(json& received, bool answers = true)
+      : received_(received), answers_(answers) {
     static const char* kInterface = R"xml(
       <node><interface name="org.freedesktop.Notifications">
         <method name="Notify">
@@ -295,6 +299,10 @@ class NotificationService {
                       gpointer data) {
     auto* self = static_cast<NotificationService*>(data);
     const std::string name = method;
+    if (name == "Notify" && !self->answers_) {
+      // Held unanswered until the probe exits.
+      return;
+    }
     if (name == "Notify") {
       const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
       guint32 replaces = 0;
@@ -324,6 +332,7 @@ class NotificationService {
   }
 
   json& received_;
+  bool answers_;
   GDBusNodeInfo* info_ = nullptr;
   guint owner_ = 0;
   bool ready_ = false;
@@ -344,6 +353,37 @@ void run_notification(Probe& probe, json& report) {
           noTitle: await call("plugin:notification|notify", { options: { body: "x" } }),
           unsupported: await call("plugin:notification|cancel", { notifications: [1] }),
         };
+      )js",
+                     [&probe, &report, service](json calls) {
+                       report["calls"] = std::move(calls);
+                       probe.finish();
+                     });
+      return false;
+    });
+  });
+}
+
+// Six notices to a service that never answers them, then start at login and
+// an update check: the order in which the calls settled, and their answers.
+void run_notification_stall(Probe& probe, json& report) {
+  auto service = std::make_shared<NotificationService>(report["received"], false);
+  probe.when_ready([&probe, &report, service] {
+    every(50, [&probe, &report, service] {
+      if (!service->ready()) return true;
+      probe.evaluate(R"js(
+        const settled = [];
+        const noted = (name, pending) => pending.then((result) => {
+          settled.push(name);
+          return result;
+        });
+        const notices = [];
+        for (let i = 0; i < 6; i++) {
+          notices.push(noted("notice", call("plugin:notification|notify",
+                                            { options: { title: "Aviso " + i, body: "x" } })));
+        }
+        const autostart = await noted("autostart", call("plugin:autostart|is_enabled"));
+        const check = await noted("check", call("plugin:updater|check"));
+        return { autostart, check, notices: await Promise.all(notices), settled };
       )js",
                      [&probe, &report, service](json calls) {
                        report["calls"] = std::move(calls);
@@ -537,10 +577,10 @@ void run_update(Probe& probe, json& report, const App& app) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "shortcut" && mode != "autostart" && mode != "notification" && mode != "update" &&
-      mode != "notification-page" && mode != "notification-none" && mode != "sound" &&
-      mode != "setup-autostart") {
-    std::cerr << "usage: plugins_probe shortcut|autostart|notification|update|"
+  if (mode != "shortcut" && mode != "autostart" && mode != "notification" &&
+      mode != "notification-stall" && mode != "update" && mode != "notification-page" &&
+      mode != "notification-none" && mode != "sound" && mode != "setup-autostart") {
+    std::cerr << "usage: plugins_probe shortcut|autostart|notification|notification-stall|update|"
                  "notification-page|notification-none|sound|setup-autostart\n";
     return 64;
   }
@@ -590,6 +630,7 @@ int main(int argc, char** argv) {
     if (mode == "shortcut") run_shortcut(probe, report);
     if (mode == "autostart") run_autostart(probe, report, running);
     if (mode == "notification") run_notification(probe, report);
+    if (mode == "notification-stall") run_notification_stall(probe, report);
     if (mode == "update") run_update(probe, report, running);
     if (mode == "notification-page") run_notification_page(probe, report, true);
     if (mode == "notification-none") run_notification_page(probe, report, false);
