@@ -1,5 +1,7 @@
 #include "shell/run.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -63,21 +65,36 @@ platform::Builder builder_with_plugins(const StartupHooks& hooks) {
   return builder;
 }
 
+// Says, on standard error and in a dialog when there is a display, that the
+// program does not start because another instance holds its folder.
+void say_other_instance_silent(const std::filesystem::path& data_dir) {
+  std::fprintf(stderr, "niral: otra instancia usa %s y no responde\n", data_dir.c_str());
+  std::fflush(stderr);
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+      "NIRAL ya está abierto con la carpeta de datos %s, pero no responde.", data_dir.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "NIRAL");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 // Claims the data folder for this process, or ends it when another process
 // runs the program for the same folder (after that one has brought its
-// window forward).
+// window forward). An instance that is ending is waited for.
 std::shared_ptr<InstanceClaim> claim_data_folder(const platform::ApplicationContext& context) {
   const auto data_dir = platform::application_data_dir(
       context.config.identifier, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return nullptr;
-  auto claim = std::make_shared<InstanceClaim>(*data_dir);
+  auto claim = std::make_shared<InstanceClaim>(
+      *data_dir, InstanceClaim::claim_folder(std::getenv("XDG_RUNTIME_DIR"), *data_dir));
   switch (claim->outcome()) {
     case ClaimOutcome::kClaimed:
       return claim;
     case ClaimOutcome::kOtherAnswered:
       std::exit(0);
     case ClaimOutcome::kOtherSilent:
-      std::fprintf(stderr, "niral: otra instancia usa %s y no responde\n", data_dir->c_str());
+      say_other_instance_silent(*data_dir);
       std::exit(1);
   }
   return claim;
@@ -132,6 +149,10 @@ void run_with(StartupHooks hooks) {
   // is stopped on Exit like after closing the window.
   ExitSignalWatch exit_signals([&app](int) { app.exit(0); });
   app.run([observe = std::move(hooks.observe)](platform::App& running, platform::RunEvent event) {
+    // Ending: a later start waits for the folder instead of asking this one.
+    if (event == platform::RunEvent::Exit) {
+      if (const auto held = running.try_state<InstanceClaim>()) held->stop_answering();
+    }
     stop_backend_on_exit(running, event);
     // Started by an update: the version that installed it may end now.
     if (event == platform::RunEvent::Ready) plugins::confirm_update_start();

@@ -1,17 +1,16 @@
 #include "shell/single_instance.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstddef>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 #include "shell/unique_fd.h"
@@ -22,16 +21,15 @@ namespace {
 constexpr const char* kRequest = "adelante\n";
 constexpr const char* kAnswer = "hecho\n";
 constexpr int kAnswerLimitMs = 5000;
-constexpr int kClaimAttempts = 50;
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
-// An abstract socket: no file to leave behind when a process dies, and the
-// kernel frees the name with the last descriptor.
-socklen_t address_of(const std::string& name, sockaddr_un& address) {
+std::optional<socklen_t> address_of(const std::filesystem::path& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  const size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-  std::memcpy(address.sun_path + 1, name.data(), length);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  const std::string& text = path.native();
+  if (text.size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, text.data(), text.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
 }
 
 // Only processes of this user may ask, and only one of ours may answer.
@@ -56,6 +54,7 @@ bool read_line_within(int fd, const char* expected, int limit_ms) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count <= 0) return false;
     got.append(buffer, static_cast<size_t>(count));
+    if (got.size() > 64) return false;
   }
   return got == expected;
 }
@@ -71,59 +70,105 @@ bool write_all(int fd, const char* text) {
   return true;
 }
 
-// Asks the holder to bring its window forward. Nothing: nobody listens any
-// more (it was just ending), so the folder may be claimed again.
-std::optional<ClaimOutcome> ask_holder(const sockaddr_un& address, socklen_t length) {
+// Asks the holder to bring its window forward; true when it did.
+bool holder_answered(const std::filesystem::path& socket_path) {
+  sockaddr_un address{};
+  const auto length = address_of(socket_path, address);
+  if (!length) return false;
   UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!client.valid()) return ClaimOutcome::kOtherSilent;
-  if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-    if (errno == ECONNREFUSED || errno == ENOENT) return std::nullopt;
-    return ClaimOutcome::kOtherSilent;
+  if (!client.valid() ||
+      ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), *length) != 0) {
+    return false;
   }
-  if (!peer_is_this_user(client.get()) || !write_all(client.get(), kRequest)) {
-    return ClaimOutcome::kOtherSilent;
-  }
-  return read_line_within(client.get(), kAnswer, kAnswerLimitMs) ? ClaimOutcome::kOtherAnswered
-                                                                 : ClaimOutcome::kOtherSilent;
+  return peer_is_this_user(client.get()) && write_all(client.get(), kRequest) &&
+         read_line_within(client.get(), kAnswer, kAnswerLimitMs);
 }
 
 }  // namespace
 
-std::string InstanceClaim::socket_name(const std::filesystem::path& data_dir) {
+std::optional<std::filesystem::path> InstanceClaim::claim_folder(
+    const char* xdg_runtime_dir, const std::filesystem::path& data_dir) {
+  const auto is_private = [](const std::filesystem::path& folder) {
+    struct stat info {};
+    return folder.is_absolute() && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  };
+  if (xdg_runtime_dir != nullptr && is_private(xdg_runtime_dir)) return xdg_runtime_dir;
+  std::error_code ignored;
+  std::filesystem::create_directories(data_dir, ignored);
+  if (is_private(data_dir)) return data_dir;
+  return std::nullopt;
+}
+
+std::string InstanceClaim::name_for(const std::filesystem::path& data_dir) {
   std::error_code error;
   std::filesystem::path folder = std::filesystem::weakly_canonical(data_dir, error);
   if (error) folder = data_dir.lexically_normal();
   gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1);
-  std::string name = std::string("niral-instance-") + digest;
+  std::string name = std::string("niral-") + std::string(digest, 32);
   g_free(digest);
   return name;
 }
 
-InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir) : name_(socket_name(data_dir)) {
-  sockaddr_un address{};
-  const socklen_t length = address_of(name_, address);
-  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener.valid()) break;
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-        ::listen(listener.get(), 8) == 0) {
-      listener_ = listener.release();
-      outcome_ = ClaimOutcome::kClaimed;
-      return;
-    }
-    if (errno != EADDRINUSE) break;
-    if (const auto answer = ask_holder(address, length)) {
-      outcome_ = *answer;
-      return;
-    }
-    // The holder was ending: try again once its name is free.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // The folder cannot be claimed (no sockets here): run on without the guard.
+InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir,
+                             const std::optional<std::filesystem::path>& runtime_dir,
+                             std::chrono::milliseconds wait) {
+  // Without the user's own runtime folder there is no place others cannot
+  // reach: the start runs on without the guard.
   outcome_ = ClaimOutcome::kClaimed;
+  if (!runtime_dir) return;
+  const std::string name = name_for(data_dir);
+  lock_path_ = *runtime_dir / (name + ".lock");
+  socket_path_ = *runtime_dir / (name + ".sock");
+
+  std::lock_guard lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // A holder that answers has brought its window forward. One that does not
+  // is ending (or still starting): wait for its claim, and ask once more
+  // before giving up.
+  for (bool asked = false;; asked = true) {
+    const Lock taken = take_lock();
+    if (taken == Lock::kUnavailable) return;
+    if (taken == Lock::kTaken) break;
+    const bool last = std::chrono::steady_clock::now() >= deadline;
+    if ((!asked || last) && holder_answered(socket_path_)) {
+      outcome_ = ClaimOutcome::kOtherAnswered;
+      return;
+    }
+    if (last) {
+      outcome_ = ClaimOutcome::kOtherSilent;
+      return;
+    }
+    std::this_thread::sleep_for(kLockPoll);
+  }
+  listen_for_requests();
 }
 
 InstanceClaim::~InstanceClaim() { release(); }
+
+InstanceClaim::Lock InstanceClaim::take_lock() {
+  if (lock_ < 0) {
+    lock_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (lock_ < 0) return Lock::kUnavailable;
+  }
+  return ::flock(lock_, LOCK_EX | LOCK_NB) == 0 ? Lock::kTaken : Lock::kHeldElsewhere;
+}
+
+bool InstanceClaim::listen_for_requests() {
+  sockaddr_un address{};
+  const auto length = address_of(socket_path_, address);
+  if (!length) return false;
+  // The claim is ours: a socket file left there is a dead holder's.
+  ::unlink(socket_path_.c_str());
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener.valid() ||
+      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), *length) != 0 ||
+      ::listen(listener.get(), 8) != 0) {
+    return false;
+  }
+  listener_ = listener.release();
+  return true;
+}
 
 void InstanceClaim::serve(std::function<void()> on_request) {
   std::lock_guard lock(mutex_);
@@ -132,7 +177,7 @@ void InstanceClaim::serve(std::function<void()> on_request) {
   source_ = g_unix_fd_add(listener_, G_IO_IN, &InstanceClaim::on_connection, this);
 }
 
-void InstanceClaim::release() {
+void InstanceClaim::stop_answering() {
   std::lock_guard lock(mutex_);
   if (source_ != 0) {
     g_source_remove(source_);
@@ -141,22 +186,30 @@ void InstanceClaim::release() {
   if (listener_ >= 0) {
     ::close(listener_);
     listener_ = -1;
+    ::unlink(socket_path_.c_str());
+  }
+}
+
+void InstanceClaim::release() {
+  stop_answering();
+  std::lock_guard lock(mutex_);
+  if (lock_ >= 0) {
+    ::close(lock_);
+    lock_ = -1;
   }
 }
 
 void InstanceClaim::claim_again() {
   std::lock_guard lock(mutex_);
-  if (listener_ >= 0 || outcome_ != ClaimOutcome::kClaimed) return;
-  sockaddr_un address{};
-  const socklen_t length = address_of(name_, address);
-  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!listener.valid() ||
-      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      ::listen(listener.get(), 8) != 0) {
+  if (lock_path_.empty() || lock_ >= 0 || outcome_ != ClaimOutcome::kClaimed) return;
+  if (take_lock() != Lock::kTaken) {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
     return;
   }
-  listener_ = listener.release();
-  if (on_request_) source_ = g_unix_fd_add(listener_, G_IO_IN, &InstanceClaim::on_connection, this);
+  if (listen_for_requests() && on_request_) {
+    source_ = g_unix_fd_add(listener_, G_IO_IN, &InstanceClaim::on_connection, this);
+  }
 }
 
 gboolean InstanceClaim::on_connection(gint fd, GIOCondition, gpointer data) {

@@ -3,14 +3,22 @@
 // running one to bring its window forward and then leaves, so two instances
 // never share (and close) one backend. Starts with different data folders
 // do not see each other.
+//
+// The claim is a lock on a file in the user's runtime folder (where nobody
+// else may create anything), held for as long as the program runs or until it is given
+// up: the kernel drops it with the process, however that ends. Requests come
+// through a socket beside it, answered only to processes of the same user.
+// A program that is ending stops answering at once but keeps the claim until
+// its backend is stopped; a start that finds it so waits for it to finish.
 #pragma once
 
 #include <glib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace niral::shell {
@@ -18,14 +26,22 @@ namespace niral::shell {
 enum class ClaimOutcome {
   kClaimed,        // this process runs the program for the folder
   kOtherAnswered,  // another one runs it and has brought its window forward
-  kOtherSilent,    // another one holds the folder but did not answer
+  kOtherSilent,    // another one holds the folder and neither answered nor ended in time
 };
+
+// How long a start waits for an instance that holds the folder but does not
+// answer (one that is ending: its backend's grace and kill come first).
+inline constexpr std::chrono::seconds kClosingInstanceWait{20};
 
 class InstanceClaim {
  public:
-  // Claims `data_dir`, or hands the start over to the process that holds it.
-  // `outcome` says which; only a claimed InstanceClaim serves requests.
-  explicit InstanceClaim(const std::filesystem::path& data_dir);
+  // Claims `data_dir`, or hands the start over to the process that holds it,
+  // or waits (at most `wait`) for a holder that is ending. The lock and the
+  // socket live in `folder` (see claim_folder); without one the start runs
+  // unguarded.
+  InstanceClaim(const std::filesystem::path& data_dir,
+                const std::optional<std::filesystem::path>& folder,
+                std::chrono::milliseconds wait = kClosingInstanceWait);
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;
   ~InstanceClaim();
@@ -36,22 +52,39 @@ class InstanceClaim {
   // thread (to bring the window forward) before it is answered.
   void serve(std::function<void()> on_request);
 
-  // Gives the folder up (before a restart or a new version starts). Any thread.
+  // The program is ending: later starts are no longer answered (they wait
+  // for the claim instead). Any thread.
+  void stop_answering();
+
+  // Gives the folder up (at exit, before a restart or a new version starts).
+  // Any thread.
   void release();
 
   // Takes the folder back after a release (the new version did not start)
   // and answers later starts again. Any thread.
   void claim_again();
 
-  // The name other starts look for; the same folder always gives the same name.
-  static std::string socket_name(const std::filesystem::path& data_dir);
+  // Where the claim of `data_dir` lives: the user's runtime folder
+  // ($XDG_RUNTIME_DIR), else the data folder itself; either only when it
+  // belongs to the user and nobody else may write to it.
+  static std::optional<std::filesystem::path> claim_folder(const char* xdg_runtime_dir,
+                                                           const std::filesystem::path& data_dir);
+
+  // The stem of the lock's and the socket's names; the same folder always
+  // gives the same stem.
+  static std::string name_for(const std::filesystem::path& data_dir);
 
  private:
+  enum class Lock { kTaken, kHeldElsewhere, kUnavailable };
+  Lock take_lock();
+  bool listen_for_requests();
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer data);
 
   ClaimOutcome outcome_ = ClaimOutcome::kOtherSilent;
-  std::string name_;
+  std::filesystem::path lock_path_;
+  std::filesystem::path socket_path_;
   std::mutex mutex_;
+  int lock_ = -1;
   int listener_ = -1;
   guint source_ = 0;
   std::function<void()> on_request_;

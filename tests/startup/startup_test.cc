@@ -464,6 +464,10 @@ TEST_F(StartupTest, GraceABackendThatIgnoresTheRequestToEndIsKilledAfterIt) {
                          kStartLimit));
 
   ::kill(pid, SIGTERM);
+  // The window goes at once; the backend's grace runs after.
+  ASSERT_TRUE(
+      wait_until([&] { return find_program_window().empty() || !process_alive(pid); }, kExitLimit));
+  EXPECT_TRUE(process_alive(pid)) << "the window stayed on screen through the grace";
   EXPECT_EQ(wait_for_exit(pid, kExitLimit), 0);
   EXPECT_NE(read_file(log).find("SIGTERM received, still running"), std::string::npos)
       << "the backend was asked to end first; its log:\n"
@@ -505,6 +509,38 @@ TEST_F(StartupTest, OneInstanceASecondStartForTheSameDataFolderBringsTheWindowFo
   EXPECT_EQ(wait_for_exit(other, kExitLimit), 0);
   ::kill(first, SIGTERM);
   EXPECT_EQ(wait_for_exit(first, kExitLimit), 0);
+}
+
+TEST_F(StartupTest, OneInstanceAStartRightAfterClosingWaitsForTheClosingOneAndStarts) {
+  auto environment = fake_backend_environment();
+  // The first one's exit takes its backend's whole grace.
+  environment.push_back("FAKE_BACKEND_TRAP_TERM=1");
+  const pid_t first = spawn({NIRAL_PROGRAM}, environment, "first");
+  ASSERT_GT(first, 0);
+  const auto old_backend = wait_for_backend_report();
+  ASSERT_TRUE(old_backend) << read_file(scratch_ / "first.err");
+  ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+
+  ::kill(first, SIGTERM);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(process_alive(first)) << "the first one must still be ending";
+  const pid_t second = spawn({NIRAL_PROGRAM}, environment, "second");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 0);
+  std::optional<json> new_backend;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        new_backend = wait_for_backend_report(0ms);
+        return (new_backend && (*new_backend)["pid"] != (*old_backend)["pid"]) ||
+               !process_alive(second);
+      },
+      kStartLimit));
+  ASSERT_TRUE(process_alive(second))
+      << "the second start gave up: " << read_file(scratch_ / "second.err");
+  EXPECT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(wait_for_exit(second, kExitLimit), 0);
 }
 
 TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
