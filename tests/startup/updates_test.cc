@@ -324,12 +324,18 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
   EXPECT_EQ(dialogs[4].value("kind", ""), "alert");
   const std::string alert = dialogs[4].value("message", "");
   EXPECT_TRUE(alert.starts_with("No se pudo actualizar: ")) << alert;
-  EXPECT_NE(alert.find("does not match its contents"), std::string::npos) << alert;
+  EXPECT_NE(alert.find("la firma de la actualización no coincide con su contenido"),
+            std::string::npos)
+      << alert;
   page = wait_for_page(old, offering("Actualizar a 0.2.2"));
   ASSERT_TRUE(page) << latest_page(old);
+  // The failed offer is withdrawn and the one a new check finds is shown.
   EXPECT_EQ((*page)["updateLabels"],
-            json({"Actualizar a 0.2.2", "Actualizando…", "Actualizar a 0.2.2"}))
+            json({"Actualizar a 0.2.2", "Actualizando…", nullptr, "Actualizar a 0.2.2"}))
       << "no percentage without a length";
+  EXPECT_TRUE(std::ranges::any_of((*page)["console"], [](const json& line) {
+    return line.get<std::string>().find("does not match its contents") != std::string::npos;
+  })) << "the shell's own detail goes to the log";
   EXPECT_EQ(requests("/chunked/update.tar.gz"), 1);
   EXPECT_TRUE(process_alive((*backend)["pid"])) << "a refused update leaves the backend running";
   EXPECT_EQ((*page)["source"], "server");

@@ -1,6 +1,13 @@
 import { useEffect, useRef, useState } from "react";
 import { updateChecksEnabled } from "../bridge/updatePreference";
-import { checkForUpdate, checkForUpdatesEvent, checkPeriodMs, installUpdate, type PendingUpdate } from "./updates";
+import {
+  checkForUpdate,
+  checkForUpdatesEvent,
+  checkPeriodMs,
+  installUpdate,
+  updateFailureText,
+  type PendingUpdate,
+} from "./updates";
 import "./desktop.css";
 
 type Progress = { installing: false } | { installing: true; percent: number | null };
@@ -10,6 +17,7 @@ export function UpdateButton() {
   const [offer, setOffer] = useState<PendingUpdate | null>(null);
   const [progress, setProgress] = useState<Progress>({ installing: false });
   const mounted = useRef(true);
+  const checkNow = useRef(() => {});
 
   useEffect(() => {
     mounted.current = true;
@@ -21,6 +29,7 @@ export function UpdateButton() {
         if (mounted.current && question === asked) setOffer(answer);
       });
     };
+    checkNow.current = check;
     check();
     window.addEventListener(checkForUpdatesEvent, check);
     const timer = setInterval(check, checkPeriodMs);
@@ -43,8 +52,15 @@ export function UpdateButton() {
         if (!went && mounted.current) setProgress({ installing: false });
       },
       (error: unknown) => {
-        if (mounted.current) setProgress({ installing: false });
-        window.alert(`No se pudo actualizar: ${error instanceof Error ? error.message : String(error)}`);
+        console.warn("[actualizaciones]", error);
+        // The shell forgets an offer whose installation failed: the button offers
+        // only what a new check finds, so no press backs up for an offer that cannot be installed.
+        if (mounted.current) {
+          setProgress({ installing: false });
+          setOffer(null);
+          checkNow.current();
+        }
+        window.alert(`No se pudo actualizar: ${updateFailureText(error)}`);
       },
     );
   };

@@ -8,7 +8,7 @@ import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { UpdateButton } from "./UpdateButton";
 import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "../bridge/updatePreference";
-import { checkForUpdate, installUpdate, type PendingUpdate } from "./updates";
+import { checkForUpdate, installUpdate, updateFailureText, type PendingUpdate } from "./updates";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
 
@@ -211,28 +211,60 @@ describe("UpdateButton", () => {
     expect(names()).toEqual(["plugin:updater|check", "plugin:updater|check"]);
   });
 
-  it("asks first, alerts once on a failed install and offers the update again", async () => {
-    const { names } = fakeShell({
-      "plugin:updater|check": { ...offer, body: "" },
-      "plugin:updater|download_and_install": new Error("firma no válida"),
+  it("asks first, alerts once in Spanish on a failed install, logs the shell's detail and offers only what a new check finds", async () => {
+    let offered: PendingUpdate | null = { ...offer, body: "" };
+    const detail = "the update's signature does not match its contents";
+    const { names, calls } = fakeShell({
+      "plugin:updater|check": () => offered,
+      "plugin:updater|download_and_install": new Error(detail),
     });
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
     const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     view = mount(<UpdateButton />);
     await settle();
-    const button = view.container.querySelector("button")!;
-    expect(button.title).toBe("Versión 0.2.2");
-    press(button);
+    const button = () => view!.container.querySelector("button");
+    expect(button()!.title).toBe("Versión 0.2.2");
+    press(button());
     expect(confirm).toHaveBeenCalledWith("¿Actualizar NIRAL a la versión 0.2.2? Se guarda una copia del calvorna y la app se reinicia.");
     expect(names()).toEqual(["plugin:updater|check"]);
 
     confirm.mockReturnValue(true);
-    press(button);
-    expect(button.textContent).toBe("Actualizando…");
-    expect(button.disabled).toBe(true);
+    // The shell forgets the offer once its installation failed; a new check finds it again under a new handle.
+    offered = { ...offer, rid: 8 };
+    press(button());
+    expect(button()!.textContent).toBe("Actualizando…");
+    expect(button()!.disabled).toBe(true);
     await until(() => alert.mock.calls.length === 1, "the alert");
     await settle();
-    expect(alert.mock.calls).toEqual([["No se pudo actualizar: firma no válida"]]);
-    expect([button.textContent, button.disabled]).toEqual(["Actualizar a 0.2.2", false]);
+    expect(alert.mock.calls).toEqual([
+      [
+        "No se pudo actualizar: la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
+      ],
+    ]);
+    expect(warn).toHaveBeenCalledWith("[actualizaciones]", new Error(detail));
+    expect(names()).toEqual(["plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|check"]);
+    expect([button()!.textContent, button()!.disabled]).toEqual(["Actualizar a 0.2.2", false]);
+    press(button());
+    await until(() => alert.mock.calls.length === 2, "the second alert");
+    expect(calls.filter(([name]) => name === "plugin:updater|download_and_install").map(([, args]) => args?.rid)).toEqual([7, 8]);
+
+    // Not offered any more: no button, so no backup for an offer that cannot be installed.
+    offered = null;
+    await settle();
+    run(() => window.dispatchEvent(new Event("niral:buscar-actualizaciones")));
+    await settle();
+    expect(button()).toBeNull();
+  });
+
+  it.each([
+    ["this update is no longer offered; check for updates again", "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente."],
+    ["the update was signed with another key (ABCD)", "la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
+    ["the update is too large: 900000000 bytes, at most 536870912 are accepted", "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
+    ["https://example.test/a.tar.gz is larger than 1000 bytes", "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
+    ["cannot fetch https://example.test/a.tar.gz: Could not resolve host", "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre, y vuelve a intentarlo."],
+    ["exec failed: Permission denied; the previous version stays", "no se pudo instalar la actualización y sigues con la versión actual. Vuelve a intentarlo más tarde."],
+  ])("the shell's %j reads in Spanish %j", (detail, text) => {
+    expect(updateFailureText(new Error(detail))).toBe(text);
   });
 });

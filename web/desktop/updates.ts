@@ -95,3 +95,29 @@ export async function installUpdate(
   await shell.invoke("plugin:process|restart");
   return true;
 }
+
+/** What the user reads after "No se pudo actualizar: ", by what the shell's (English) detail says happened. */
+const failureTexts: ReadonlyArray<readonly [RegExp, string]> = [
+  [/no longer offered/i, "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente."],
+  [/already being installed/i, "la actualización ya se está instalando."],
+  [
+    /signature|signed|trusted comment/i,
+    "la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
+  ],
+  [
+    /too large|larger than/i,
+    "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
+  ],
+  [
+    /cannot fetch|cannot write|HTTPS library/i,
+    "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre, y vuelve a intentarlo.",
+  ],
+];
+
+const otherFailureText = "no se pudo instalar la actualización y sigues con la versión actual. Vuelve a intentarlo más tarde.";
+
+/** The Spanish sentence for a failed installation; the shell's own detail is for the log. */
+export function updateFailureText(error: unknown): string {
+  const detail = error instanceof Error ? error.message : String(error);
+  return failureTexts.find(([pattern]) => pattern.test(detail))?.[1] ?? otherFailureText;
+}
