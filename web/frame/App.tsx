@@ -1,5 +1,7 @@
 import { useEffect } from "react";
-import { connectBackend } from "../core/link";
+import { backendUrl, connectBackend, startSharedSimulator } from "../core/link";
+import { shellBackendProbe } from "../core/link/simulatorFallback";
+import { snapshotOf } from "../core/snapshotOf";
 import { appStore, useAppStore } from "../core/store";
 import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { notifyOnEvent } from "../desktop/notifications";
@@ -30,9 +32,14 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
 
   useEffect(() => {
     const { setSource, setNotice } = appStore.getState();
+    // Without a backend this window's simulator is the program's one: the
+    // compact window shows its world.
     const connection = connectBackend(
       { onEvent: createEventRouter(appStore, [notifyOnEvent, playSound]), onSource: setSource, onError: setNotice },
       forceSimulator,
+      backendUrl,
+      shellBackendProbe(),
+      (handlers) => startSharedSimulator(handlers, () => snapshotOf(appStore.getState())),
     );
     return () => connection.close();
   }, [forceSimulator]);

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { connectBackend } from "../core/link";
+import { backendUrl, connectBackend, followSharedSimulator } from "../core/link";
+import { shellBackendProbe } from "../core/link/simulatorFallback";
 import type { Source } from "../core/state";
 import { appStore, useAppStore } from "../core/store";
 import { CompactApprovals } from "./CompactApprovals";
@@ -18,13 +19,21 @@ export const compactSourceWords: Readonly<Record<Source, string>> = {
 /**
  * The small always-on-top window: the link state, the pending approvals and
  * every floor with its agents. It has its own link and store, and no scene,
- * dialogs, keys, sounds or notifications.
+ * dialogs, keys, sounds or notifications; without a backend its store
+ * follows the main window's simulator.
  */
 export function CompactView({ forceSimulator }: { forceSimulator: boolean }) {
   useEffect(() => {
     document.title = "NIRAL · compacto";
     const { applyEvent, setSource, setNotice } = appStore.getState();
-    const connection = connectBackend({ onEvent: applyEvent, onSource: setSource, onError: setNotice }, forceSimulator);
+    // Without a backend it shows the main window's simulated world, never one of its own.
+    const connection = connectBackend(
+      { onEvent: applyEvent, onSource: setSource, onError: setNotice },
+      forceSimulator,
+      backendUrl,
+      shellBackendProbe(),
+      followSharedSimulator,
+    );
     return () => connection.close();
   }, [forceSimulator]);
 

@@ -21,6 +21,9 @@ function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): v
   if (event !== null) onEvent(event);
 }
 
+/** What takes the backend's place when there is none: the page's own simulator by default. */
+export type SimulatorStart = (handlers: ConnectionHandlers) => BackendConnection;
+
 /**
  * Links the page to the backend at `address` (the page always uses `backendUrl`),
  * or straight to the simulator when it is forced. `shellProbe` tells how long
@@ -31,8 +34,9 @@ export function connectBackend(
   forceSimulator = false,
   address: string = backendUrl,
   shellProbe: ShellBackendProbe | null = shellBackendProbe(),
+  startSimulator: SimulatorStart = startSimulatorBackend,
 ): BackendConnection {
-  if (forceSimulator) return startSimulatorBackend(handlers);
+  if (forceSimulator) return startSimulator(handlers);
 
   const socket = io(address, {
     transports: ["websocket"],
@@ -51,7 +55,7 @@ export function connectBackend(
     if (everConnected || simulator !== null) return;
     fallbackDue = false;
     socket.close();
-    simulator = startSimulatorBackend(handlers);
+    simulator = startSimulator(handlers);
   };
   const attemptEnded = () => {
     attemptUnderWay = false;

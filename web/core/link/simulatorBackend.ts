@@ -1,5 +1,5 @@
 import { createSimulator, type SimulatorOptions } from "../sim";
-import type { BackendConnection, ConnectionHandlers } from "./contract";
+import type { BackendConnection, CommandSet, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
 
 /** Whether the page was opened with the switch `perf` (the large test world). */
@@ -7,17 +7,23 @@ function perfSwitchPresent(): boolean {
   return new URLSearchParams(globalThis.location?.search ?? "").has("perf");
 }
 
+export interface SimulatorConnection extends BackendConnection {
+  /** The simulator's own commands, whatever the page's current backend is. */
+  readonly commands: CommandSet;
+}
+
 /** Puts a fresh in-page simulator in the backend's place until the handle is closed. */
 export function startSimulatorBackend(
   handlers: ConnectionHandlers,
   options: SimulatorOptions = { perf: perfSwitchPresent() },
-): BackendConnection {
+): SimulatorConnection {
   const simulator = createSimulator(handlers.onEvent, { onNotice: handlers.onError, ...options });
   // Its opening events reach the page before it answers any command.
   simulator.start();
   setBackend(simulator, simulator.queries);
   handlers.onSource("sim");
   return {
+    commands: simulator,
     close() {
       simulator.stop();
       setBackend(null);

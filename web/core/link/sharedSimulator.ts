@@ -1,0 +1,144 @@
+// One simulated world per program. Without a backend the main window runs
+// the simulator; every other window of the program (the compact one) shows
+// that same world instead of simulating one of its own: the main window
+// hands it a snapshot of its store, then every simulated event, and runs the
+// commands it sends. The windows share an origin, so a broadcast channel
+// between them carries this, inside the shell and in a browser alike.
+
+import { acceptEvent } from "../eventCheck";
+import type { BackendEvent, Snapshot } from "../events";
+import { commandNames, fixedArguments } from "./commandTable";
+import type { BackendConnection, CommandName, CommandSet, ConnectionHandlers } from "./contract";
+import { setBackend } from "./current";
+import { startSimulatorBackend, type SimulatorConnection } from "./simulatorBackend";
+
+export const sharedSimulatorChannel = "niral.simulador";
+
+/** What the windows of one program say to each other on the channel. */
+export type ShareMessage =
+  | { kind: "join" }
+  | { kind: "event"; event: BackendEvent }
+  | { kind: "command"; name: CommandName; args: unknown[] }
+  | { kind: "closed" };
+
+/** The part of a broadcast channel this module uses. */
+export interface WindowChannel {
+  postMessage(message: ShareMessage): void;
+  addEventListener(type: "message", listener: (message: MessageEvent<unknown>) => void): void;
+  close(): void;
+}
+
+/** A channel to the program's other windows, or null where the page has none. */
+export function openWindowChannel(): WindowChannel | null {
+  return typeof BroadcastChannel === "function" ? new BroadcastChannel(sharedSimulatorChannel) : null;
+}
+
+const knownCommands: ReadonlySet<string> = new Set(commandNames);
+
+function readMessage(value: unknown): ShareMessage | null {
+  if (typeof value !== "object" || value === null) return null;
+  const message = value as Record<string, unknown>;
+  switch (message.kind) {
+    case "join":
+    case "closed":
+      return { kind: message.kind };
+    case "event":
+      return "event" in message ? (message as ShareMessage) : null;
+    case "command":
+      return typeof message.name === "string" && knownCommands.has(message.name) && Array.isArray(message.args)
+        ? (message as ShareMessage)
+        : null;
+    default:
+      return null;
+  }
+}
+
+/**
+ * Runs the page's simulator and shares its world with the program's other
+ * windows. `snapshot` is this window's store as a snapshot, taken after
+ * every event so far was applied: a window that joins gets it, then each
+ * later event in order.
+ */
+export function startSharedSimulator(
+  handlers: ConnectionHandlers,
+  snapshot: () => Snapshot,
+  channel: WindowChannel | null = openWindowChannel(),
+  now: () => Date = () => new Date(),
+  startSimulator: (handlers: ConnectionHandlers) => SimulatorConnection = startSimulatorBackend,
+): BackendConnection {
+  if (channel === null) return startSimulator(handlers);
+  const shareSnapshot = () =>
+    channel.postMessage({ kind: "event", event: { type: "snapshot", ts: now().toISOString(), snapshot: snapshot() } });
+  let sharing = false;
+  const simulator = startSimulator({
+    ...handlers,
+    onEvent(event) {
+      handlers.onEvent(event);
+      if (sharing) channel.postMessage({ kind: "event", event });
+    },
+  });
+  sharing = true;
+  // Windows that were already waiting take up the world from here.
+  shareSnapshot();
+  channel.addEventListener("message", ({ data }) => {
+    const message = readMessage(data);
+    if (message?.kind === "join") shareSnapshot();
+    else if (message?.kind === "command") {
+      (simulator.commands[message.name] as (...args: unknown[]) => void)(...fixedArguments(message.name, message.args));
+    }
+  });
+  return {
+    close() {
+      sharing = false;
+      simulator.close();
+      channel.postMessage({ kind: "closed" });
+      channel.close();
+    },
+  };
+}
+
+/**
+ * Shows the world of the window that runs the simulator: "simulador" from
+ * its first snapshot on, "sin conexión" while there is none (not yet, or
+ * that window closed). Commands go to that window's simulator.
+ */
+export function followSharedSimulator(
+  handlers: ConnectionHandlers,
+  channel: WindowChannel | null = openWindowChannel(),
+): BackendConnection {
+  handlers.onSource("connecting");
+  if (channel === null) return { close() {} };
+  const commands = Object.fromEntries(
+    commandNames.map((name) => [
+      name,
+      (...args: unknown[]) => channel.postMessage({ kind: "command", name, args: fixedArguments(name, args) }),
+    ]),
+  ) as unknown as CommandSet;
+  let following = false;
+  channel.addEventListener("message", ({ data }) => {
+    const message = readMessage(data);
+    if (message?.kind === "closed") {
+      following = false;
+      setBackend(null);
+      handlers.onSource("connecting");
+      return;
+    }
+    if (message?.kind !== "event") return;
+    const event = acceptEvent(message.event, "the simulator of another window");
+    if (event === null) return;
+    if (event.type === "snapshot" && !following) {
+      following = true;
+      setBackend(commands);
+      handlers.onSource("sim");
+    }
+    // Events before the first snapshot are already in it.
+    if (following) handlers.onEvent(event);
+  });
+  channel.postMessage({ kind: "join" });
+  return {
+    close() {
+      channel.close();
+      if (following) setBackend(null);
+    },
+  };
+}
