@@ -10,7 +10,7 @@ import { event } from "../core/testFixtures";
 import { DialogHost } from "../frame/DialogHost";
 import { typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
-import { reportFollowMs } from "./DailyReportDialog";
+import { copiedShownMs, reportFollowMs } from "./DailyReportDialog";
 import { reportAgents, reportCosts, reportDay, reportFloors, reportHistory, reportLedger, reportText } from "./reportFixture";
 
 const sound = { enabled: false, volume: 0.5, ambient: true };
@@ -145,7 +145,7 @@ describe("the daily report dialog", () => {
     expect(button("Copiar")?.disabled).toBe(false);
   });
 
-  it("reads Copiado only while the copied text is the one shown", async () => {
+  it("confirms a copy for a while even when the report is redrawn meanwhile, and not for another day", async () => {
     const writeText = vi.fn<(text: string) => Promise<void>>().mockResolvedValue(undefined);
     vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
     vi.useFakeTimers();
@@ -156,10 +156,23 @@ describe("the daily report dialog", () => {
     expect(writeText).toHaveBeenCalledTimes(1);
     expect(copyButton().textContent).toBe("Copiado");
 
-    // New answers that say the same keep it; another day does not.
+    // A busy building: the report is redrawn with other figures right after the copy.
     run(() => appStore.getState().applyEvent(event({ type: "agent.state", agentId: "a1", state: "thinking" })));
     act(() => vi.advanceTimersByTime(reportFollowMs));
-    await answerSet();
+    const redrawn = total();
+    const set = asked.slice(-3);
+    for (const query of set) {
+      const costs = Object.fromEntries(Object.entries(reportCosts).map(([id, range]) => [id, { ...range, end: range.end + 1 }]));
+      query.answer(query.name === "history" ? reportHistory : query.name === "costs" ? costs : reportLedger);
+    }
+    await settle();
+    expect(total()).not.toBe(redrawn);
+    expect(copyButton().textContent).toBe("Copiado");
+    act(() => vi.advanceTimersByTime(copiedShownMs));
+    expect(copyButton().textContent).toBe("Copiar");
+
+    press(copyButton());
+    await settle();
     expect(copyButton().textContent).toBe("Copiado");
     typeInto(q('input[aria-label="Día"]'), reportDay === today ? "2026-12-12" : reportDay);
     await answerSet();

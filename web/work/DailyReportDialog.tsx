@@ -10,6 +10,8 @@ import "./history.css";
 const historyLimit = 10_000;
 /** A busy building changes its agents many times a second; the report follows at most once a second. */
 export const reportFollowMs = 1000;
+/** How long "Copiado" stands on the button, whatever the report does meanwhile. */
+export const copiedShownMs = 2000;
 
 interface ShownReport {
   report: DailyReport;
@@ -38,7 +40,8 @@ export function DailyReportDialog() {
   const [landed, setShown] = useState<ShownReport>();
   // Another day's figures are never shown under the chosen date, nor copied as its report.
   const shown = landed?.report.day === day ? landed : undefined;
-  const [copiedText, setCopiedText] = useState<string>();
+  const [copied, setCopied] = useState(false);
+  const copiedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const agents = useAppStore((s) => s.agents);
   const floors = useAppStore((s) => s.floors);
   const settings = useAppStore((s) => s.economy?.settings);
@@ -91,6 +94,7 @@ export function DailyReportDialog() {
       closed.current = true;
       clearTimeout(followTimer.current);
       followTimer.current = undefined;
+      clearTimeout(copiedTimer.current);
     };
   }, []);
 
@@ -110,10 +114,15 @@ export function DailyReportDialog() {
   const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote) : ""), [shown, costNote]);
   const complete = shown !== undefined && shown.unread.length === 0;
 
+  // The confirmation is for the text that was copied: a report redrawn
+  // meanwhile (a busy building redraws it every second) does not take it back.
   const copy = () => {
-    const text = markdown;
-    navigator.clipboard?.writeText(text).then(
-      () => setCopiedText(text),
+    navigator.clipboard?.writeText(markdown).then(
+      () => {
+        clearTimeout(copiedTimer.current);
+        setCopied(true);
+        copiedTimer.current = setTimeout(() => setCopied(false), copiedShownMs);
+      },
       () => undefined,
     );
   };
@@ -126,14 +135,16 @@ export function DailyReportDialog() {
           aria-label="Día"
           value={day}
           onChange={(event) => {
-            if (event.target.value !== "") setDay(event.target.value);
+            if (event.target.value === "") return;
+            setDay(event.target.value);
+            setCopied(false);
           }}
         />
         <span className="report-total">
           {shown ? `Total ${formatUsd(shown.report.cost)} ${costNote}` : "Calculando…"}
         </span>
         <button type="button" className="btn" disabled={!complete} onClick={copy}>
-          {complete && copiedText === markdown ? "Copiado" : "Copiar"}
+          {copied ? "Copiado" : "Copiar"}
         </button>
         <button
           type="button"
