@@ -13,6 +13,7 @@
 #include "platform/app_paths.h"
 #include "platform/automation.h"
 #include "platform/bridge_protocol.h"
+#include "platform/downloads.h"
 #include "platform/page_address.h"
 #include "platform/permissions.h"
 #include "platform/software_gl.h"
@@ -403,6 +404,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context) {
                                       "base-cache-directory", web_cache.c_str(), nullptr)));
   impl->web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_asset_scheme(impl->web_context.get(), *impl->context.assets);
+  save_downloads(impl->web_context.get());
   if (impl->context.default_window_icon) set_default_icon(*impl->context.default_window_icon);
 
   impl->loop = g_main_loop_new(nullptr, FALSE);

@@ -10,6 +10,7 @@
 #include "platform/app_internal.h"
 #include "platform/bridge_protocol.h"
 #include "platform/page_address.h"
+#include "platform/page_dialogs.h"
 
 namespace niral::platform {
 
@@ -369,6 +370,7 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   g_signal_connect(impl->webview, "load-failed", G_CALLBACK(on_load_failed), impl.get());
   g_signal_connect(impl->webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    impl.get());
+  show_page_dialogs(impl->webview, window);
   impl->initial_address = page_address(config.url);
   webkit_web_view_load_uri(impl->webview, impl->initial_address.c_str());
   if (config.maximized) gtk_window_maximize(window);

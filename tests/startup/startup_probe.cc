@@ -25,7 +25,11 @@
 //                                   its result. The page's confirm and alert dialogs
 //                                   are answered in place of the user, confirms with
 //                                   the latest step's "dialogs" in turn (then false),
-//                                   and each is reported as "dialog"
+//                                   and each is reported as "dialog". A step with
+//                                   "window": <label> runs in that window instead
+//   NIRAL_TEST_SHELL_DIALOGS=1      with NIRAL_TEST_STEPS: the pages' dialogs are the
+//                                   shell's own, for the user (the test) to answer;
+//                                   each is reported as "native-dialog" when it shows
 //   NIRAL_TEST_UPDATE_ENDPOINT, NIRAL_TEST_UPDATE_CA
 //                                   the updater's endpoint and only trusted authority
 //   NIRAL_TEST_UPDATE_PUBKEY=<key>  the updater's public key
@@ -172,6 +176,12 @@ class DialogAnswers {
     if (WEBKIT_IS_WEB_VIEW(widget)) {
       if (g_object_get_data(G_OBJECT(widget), kTaken) == nullptr) {
         g_object_set_data(G_OBJECT(widget), kTaken, this);
+        // In place of the shell's own dialogs, which wait for a person.
+        const guint signal = g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW);
+        while (const gulong handler = g_signal_handler_find(widget, G_SIGNAL_MATCH_ID, signal, 0,
+                                                            nullptr, nullptr, nullptr)) {
+          g_signal_handler_disconnect(widget, handler);
+        }
         g_signal_connect(widget, "script-dialog", G_CALLBACK(&DialogAnswers::on_dialog), this);
       }
       return;
@@ -213,6 +223,62 @@ class DialogAnswers {
   std::deque<bool> answers_;
 };
 
+// Reports each dialog window of the shell once, as it shows: its title,
+// whether it is modal and over which window, its text and its buttons.
+class NativeDialogs {
+ public:
+  explicit NativeDialogs(Report report) : report_(std::move(report)) {}
+
+  void look() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)) &&
+          g_object_get_data(G_OBJECT(item->data), kSeen) == nullptr) {
+        g_object_set_data(G_OBJECT(item->data), kSeen, this);
+        report(GTK_WINDOW(item->data));
+      }
+    }
+    g_list_free(windows);
+  }
+
+ private:
+  static constexpr const char* kSeen = "niral-test-seen";
+
+  // The labels of the buttons inside `widget`, in the order they are laid out.
+  static void collect_buttons(GtkWidget* widget, json& labels) {
+    if (GTK_IS_BUTTON(widget)) {
+      const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+      labels.push_back(label != nullptr ? label : "");
+      return;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr; child = child->next) {
+      collect_buttons(GTK_WIDGET(child->data), labels);
+    }
+    g_list_free(children);
+  }
+
+  void report(GtkWindow* dialog) const {
+    json buttons = json::array();
+    collect_buttons(GTK_WIDGET(dialog), buttons);
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    GtkWindow* parent = gtk_window_get_transient_for(dialog);
+    const char* title = gtk_window_get_title(dialog);
+    const char* parent_title = parent != nullptr ? gtk_window_get_title(parent) : nullptr;
+    report_.write({{"event", "native-dialog"},
+                   {"title", title != nullptr ? title : ""},
+                   {"modal", gtk_window_get_modal(dialog) == TRUE},
+                   {"parent", parent_title != nullptr ? parent_title : ""},
+                   {"message", text != nullptr ? text : ""},
+                   {"buttons", buttons}});
+    g_free(text);
+  }
+
+  Report report_;
+};
+
 bool backend_child_held(App& app) {
   const auto state = app.try_state<niral::shell::BackendProcess>();
   return state != nullptr && state->holds_child();
@@ -236,7 +302,11 @@ class PageWatch {
     }
     if (const auto steps = environment("NIRAL_TEST_STEPS")) {
       steps_ = *steps;
-      dialogs_ = std::make_unique<DialogAnswers>(report_);
+      if (environment("NIRAL_TEST_SHELL_DIALOGS")) {
+        native_dialogs_ = std::make_unique<NativeDialogs>(report_);
+      } else {
+        dialogs_ = std::make_unique<DialogAnswers>(report_);
+      }
     }
   }
 
@@ -262,6 +332,7 @@ class PageWatch {
 
   void tick() {
     if (dialogs_) dialogs_->watch_web_views();
+    if (native_dialogs_) native_dialogs_->look();
     niral::platform::Window* main = app_.window("main");
     if (main == nullptr || main->is_loading()) return;
     if (page_) {
@@ -305,19 +376,27 @@ class PageWatch {
     for (const auto& answer : step.value("dialogs", json::array())) {
       answers.push_back(answer == true);
     }
-    dialogs_->expect(std::move(answers));
+    if (dialogs_) dialogs_->expect(std::move(answers));
+    niral::platform::Window* window = &main;
+    if (step.contains("window")) {
+      window = app_.window(step.value("window", std::string()));
+      if (window == nullptr) {
+        report_.write({{"event", "step"}, {"step", number}, {"error", "no such window"}});
+        return;
+      }
+    }
     step_running_ = true;
-    main.evaluate_async(step["script"].get<std::string>(),
-                        [this, number](niral::platform::Result<json> result) {
-                          step_running_ = false;
-                          json line = {{"event", "step"}, {"step", number}};
-                          if (result) {
-                            line["result"] = *result;
-                          } else {
-                            line["error"] = result.error().message;
-                          }
-                          report_.write(line);
-                        });
+    window->evaluate_async(step["script"].get<std::string>(),
+                           [this, number](niral::platform::Result<json> result) {
+                             step_running_ = false;
+                             json line = {{"event", "step"}, {"step", number}};
+                             if (result) {
+                               line["result"] = *result;
+                             } else {
+                               line["error"] = result.error().message;
+                             }
+                             report_.write(line);
+                           });
   }
 
   void restart_once() {
@@ -345,6 +424,7 @@ class PageWatch {
   json last_;
   std::optional<std::filesystem::path> steps_;
   std::unique_ptr<DialogAnswers> dialogs_;
+  std::unique_ptr<NativeDialogs> native_dialogs_;
   int next_step_ = 1;
   bool step_running_ = false;
 };

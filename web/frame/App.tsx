@@ -3,6 +3,7 @@ import { backendUrl, connectBackend, startSharedSimulator } from "../core/link";
 import { shellBackendProbe } from "../core/link/simulatorFallback";
 import { snapshotOf } from "../core/snapshotOf";
 import { appStore, useAppStore } from "../core/store";
+import { downloadNotice, listenForDownloads } from "../bridge/downloads";
 import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { notifyOnEvent } from "../desktop/notifications";
 import { soundEngine } from "../desktop/soundEngine";
@@ -45,6 +46,9 @@ export function App({ forceSimulator }: { forceSimulator: boolean }) {
   }, [forceSimulator]);
 
   useEffect(() => installKeyboardShortcuts(appStore.getState), []);
+
+  // The shell saves the page's downloads and says where: the user is told.
+  useEffect(() => listenForDownloads((outcome) => appStore.getState().setNotice(downloadNotice(outcome))), []);
 
   useEffect(() => {
     soundEngine.setSettings(sound);
