@@ -82,3 +82,55 @@ describe("the economy dialog in a browser", () => {
     expect(errors).toEqual([]);
   });
 });
+
+describe("the economy dialog on a narrow window", () => {
+  const huge = Number.MAX_SAFE_INTEGER;
+  const rich: Snapshot = {
+    ...building,
+    agents: [makeAgent({ id: "a1", floorId: "f1", name: "Lucía Fernández de la Torre", deskIndex: 0, model: { provider: "ollama", model: "qwen2.5-coder:7b" } })],
+    economy: { settings: { ...defaultEconomySettings, enabled: true }, balances: { f1: -huge, building: huge }, month: [] },
+  };
+  const bigLedger: EconomyEntry[] = [
+    { id: "s1", ts: onDay(3), account: "f1", kind: "salary", amount: -1_234_567, agentId: "a1", note: "Sueldo" },
+    { id: "i1", ts: onDay(4), account: "f1", kind: "invoice", amount: 98_765_432, agentId: "a1", note: "Tarea" },
+    { id: "o1", ts: onDay(5), account: "f1", kind: "operations", amount: -huge, agentId: null, note: "Costo" },
+  ];
+
+  it("shows the payroll without sideways scrolling and every balance card's figure inside its card at 560 px", async () => {
+    backend = await startPageBackend(rich, {
+      replyToQuery: (call) => (call.name === "ledger" ? { value: bigLedger } : "no-value"),
+    });
+    const { page } = await openLinkedPage("/", { viewport: { width: 560, height: 860 }, fakeClock: true });
+    await page.click(".balance-badge");
+    await page.waitForSelector('[role="dialog"][data-kind="economy"] .payroll');
+    await saveScreenshot(page, "economy-payroll-560");
+    const sideways = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>('[role="dialog"], [role="dialog"] *')]
+          .filter((element) => element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX !== "visible")
+          .map((element) => element.className),
+      );
+    expect(await sideways()).toEqual([]);
+    const table = await page.evaluate(() => {
+      const body = document.querySelector('[role="dialog"] .dialog-body')!.getBoundingClientRect();
+      const payroll = document.querySelector('[role="dialog"] .payroll')!.getBoundingClientRect();
+      return { inside: payroll.left >= body.left - 0.5 && payroll.right <= body.right + 0.5 };
+    });
+    expect(table.inside).toBe(true);
+
+    await page.click('[role="tab"]:text-is("Balance")');
+    await page.waitForSelector(".balance-card");
+    const cards = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>(".balance-card")].map((card) => {
+        const value = card.querySelector<HTMLElement>(".balance-card-value")!;
+        const outer = card.getBoundingClientRect();
+        const inner = value.getBoundingClientRect();
+        return { text: value.textContent, fits: inner.right <= outer.right + 0.5 && value.scrollWidth <= value.clientWidth + 1 };
+      }),
+    );
+    expect(cards[0]).toEqual({ text: "−9.007.199.254.740.991 🍌", fits: true });
+    expect(cards.filter((card) => !card.fits)).toEqual([]);
+    expect(await sideways()).toEqual([]);
+    await saveScreenshot(page, "economy-balance-560");
+  });
+});

@@ -128,3 +128,114 @@ describe("the top bar", () => {
     for (const [text, title] of cut) expect(title, text ?? "").toContain((text ?? "").replace(/…$/, ""));
   });
 });
+
+describe("the floor menu", () => {
+  const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent ?? "");
+  const floorMenu = '[role="menu"][aria-label="Piso"]';
+  const menuOpen = (page: Page, selector: string) => page.isVisible(selector);
+  const inFloorView = (page: Page) => page.getAttribute('.camera-switch button:text-is("Piso")', "aria-pressed");
+
+  it("behaves like Más ▾: Escape, an outside press, the other menu, the arrows and Enter", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 }, fakeClock: true });
+    await page.click('.camera-switch button:text-is("Piso")');
+    await page.click("text=Piso ▾");
+    expect(await menuOpen(page, floorMenu)).toBe(true);
+    expect(await page.$$eval(`${floorMenu} > button`, (items) => items.map((item) => item.getAttribute("role")))).toEqual([
+      "menuitem",
+      "menuitem",
+      "menuitem",
+    ]);
+    expect(await focused(page)).toBe("Nombre, color y carpeta");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused(page)).toBe("Poner logo");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused(page)).toBe("Nombre, color y carpeta");
+    await page.keyboard.press("ArrowUp");
+    expect(await focused(page)).toBe("Archivar el piso");
+
+    // Escape closes only the menu: the floor view stays.
+    await page.keyboard.press("Escape");
+    expect(await menuOpen(page, floorMenu)).toBe(false);
+    expect(await focused(page)).toBe("Piso ▾");
+    expect(await inFloorView(page)).toBe("true");
+
+    // A press outside closes it.
+    await page.click("text=Piso ▾");
+    await page.mouse.click(700, 600);
+    expect(await menuOpen(page, floorMenu)).toBe(false);
+
+    // One menu at a time.
+    await page.click("text=Piso ▾");
+    await page.click("text=Más ▾");
+    expect(await menuOpen(page, floorMenu)).toBe(false);
+    expect(await menuOpen(page, '[role="menu"][aria-label="Más"]')).toBe(true);
+    await page.click("text=Piso ▾");
+    expect(await page.$('[role="menu"][aria-label="Más"]')).toBeNull();
+    expect(await menuOpen(page, floorMenu)).toBe(true);
+
+    // From the keyboard: the arrow opens it, Enter chooses.
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("ArrowDown");
+    expect(await focused(page)).toBe("Nombre, color y carpeta");
+    await page.keyboard.press("Enter");
+    expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Ajustes del piso");
+  });
+
+  it("gives the focus back to Piso ▾ when its dialogs close, and keeps Tab inside them", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 }, fakeClock: true });
+    await page.click('.camera-switch button:text-is("Piso")');
+    const inDialog = () => page.evaluate(() => document.querySelector('[role="dialog"]')?.contains(document.activeElement) ?? false);
+    for (const [item, title, close] of [
+      ["Nombre, color y carpeta", "Ajustes del piso", "Escape"],
+      ["Archivar el piso", "Archivar piso", "pointer"],
+    ] as const) {
+      await page.click("text=Piso ▾");
+      await page.click(`text=${item}`);
+      expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe(title);
+      for (let i = 0; i < 12; i++) {
+        await page.keyboard.press(i % 4 === 3 ? "Shift+Tab" : "Tab");
+        expect(await inDialog(), `${title}, press ${i + 1}`).toBe(true);
+      }
+      if (close === "Escape") await page.keyboard.press("Escape");
+      else await page.click('[role="dialog"] [aria-label="Cerrar"]');
+      expect(await page.$('[role="dialog"]')).toBeNull();
+      expect(await focused(page), title).toBe("Piso ▾");
+    }
+  });
+});
+
+describe("the search palette", () => {
+  it("keeps Tab and Shift+Tab inside while results come and go", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 }, fakeClock: true });
+    await page.keyboard.press("Control+k");
+    await page.waitForSelector('[role="dialog"][data-kind="search"]');
+    const inDialog = () => page.evaluate(() => document.querySelector('[role="dialog"]')?.contains(document.activeElement) ?? false);
+    const escaped: string[] = [];
+    for (let i = 0; i < 60; i++) {
+      if (i === 20) await page.fill('input[aria-label="Buscar"]', "a");
+      if (i === 40) await page.fill('input[aria-label="Buscar"]', "zzzz");
+      await page.keyboard.press(i % 3 === 2 ? "Shift+Tab" : "Tab");
+      if (!(await inDialog())) escaped.push(`press ${i + 1}: ${await page.evaluate(() => document.activeElement?.tagName)}`);
+    }
+    expect(escaped).toEqual([]);
+  });
+});
+
+describe("the approvals dialog", () => {
+  it("lines its requests up with the dialog's other content", async () => {
+    backend = await startPageBackend(crowded);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 }, fakeClock: true });
+    await page.click(".approvals-button");
+    await page.waitForSelector(".approval-list");
+    const lefts = await page.evaluate(() => {
+      const body = document.querySelector('[role="dialog"] .dialog-body')!;
+      const inner = body.getBoundingClientRect().left + parseFloat(getComputedStyle(body).paddingLeft);
+      return [...document.querySelectorAll(".approval-item")].map((item) => Math.round(item.getBoundingClientRect().left - inner) || 0);
+    });
+    expect(lefts).toEqual([0, 0]);
+  });
+});

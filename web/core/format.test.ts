@@ -21,6 +21,10 @@ describe("formatMoney", () => {
     [-0.4, "0 🍌"],
     [-0.5, "0 🍌"],
     [-0.6, "\u22121 🍌"],
+    // The largest amounts the store accepts are written exactly.
+    [Number.MAX_SAFE_INTEGER, "9.007.199.254.740.991 🍌"],
+    [-Number.MAX_SAFE_INTEGER, "\u22129.007.199.254.740.991 🍌"],
+    [4_503_599_627_370_497, "4.503.599.627.370.497 🍌"],
   ])("%s → %s", (amount, text) => {
     expect(formatMoney(amount, banana)).toBe(text);
   });

@@ -10,11 +10,29 @@ const focusableSelector = [
   "[tabindex]:not([tabindex='-1'])",
 ].join(",");
 
-/** The elements of `box` that Tab reaches, in document order. */
+/** The elements of `box` that Tab reaches, in document order; those taken out of the order (tabindex −1) are not. */
 export function tabStops(box: HTMLElement): HTMLElement[] {
   return [...box.querySelectorAll<HTMLElement>(focusableSelector)].filter(
-    (element) => !element.closest("[inert], [hidden]") && element.getClientRects().length > 0,
+    (element) => element.tabIndex >= 0 && !element.closest("[inert], [hidden]") && element.getClientRects().length > 0,
   );
+}
+
+/**
+ * The stop Tab (or Shift+Tab, `back`) goes to from `active`, going round at
+ * either end. From an element that is no stop (the box itself, a list that
+ * scrolls) it is the next stop after it in document order.
+ */
+export function nextTabStop(stops: readonly HTMLElement[], active: Element | null, back: boolean): HTMLElement {
+  const count = stops.length;
+  const at = active instanceof HTMLElement ? stops.indexOf(active) : -1;
+  if (at >= 0) return stops[(at + (back ? count - 1 : 1)) % count]!;
+  if (active instanceof Node) {
+    const follows = (stop: HTMLElement) => Boolean(active.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_FOLLOWING);
+    const after = stops.findIndex(follows);
+    if (back) return after > 0 ? stops[after - 1]! : stops[count - 1]!;
+    if (after >= 0) return stops[after]!;
+  }
+  return back ? stops[count - 1]! : stops[0]!;
 }
 
 /**
@@ -49,20 +67,17 @@ export function useDialogFocus(box: RefObject<HTMLElement | null>, viewKey: stri
     const onKey = (event: KeyboardEvent) => {
       const element = box.current;
       if (event.key !== "Tab" || !element) return;
+      // The box moves the focus itself: what the browser would reach next
+      // (a list that scrolls, the page after the box) is not always a stop.
+      event.preventDefault();
       const stops = tabStops(element);
       const active = document.activeElement;
       if (stops.length === 0) {
-        event.preventDefault();
         element.focus();
         return;
       }
-      const first = stops[0]!;
-      const last = stops[stops.length - 1]!;
       const inside = active instanceof Node && element.contains(active);
-      if (!inside || (event.shiftKey && (active === first || active === element)) || (!event.shiftKey && active === last)) {
-        event.preventDefault();
-        (event.shiftKey ? last : first).focus();
-      }
+      nextTabStop(stops, inside ? active : null, event.shiftKey).focus();
     };
     // Capture, so the box keeps the focus even where a view stops the key's travel.
     window.addEventListener("keydown", onKey, true);

@@ -1,5 +1,6 @@
 import { formatMoney } from "../core/format";
 import type { EconomyEntry, EconomySettings } from "../core/records";
+import { BreakableAmount } from "./BreakableAmount";
 import { chartScale, monthFlow, weeklyFlows } from "./economyFigures";
 
 interface BalanceTabProps {
@@ -31,7 +32,9 @@ export function BalanceTab({ entries, account, settings, balance, name }: Balanc
         {cards.map(([label, amount, loss]) => (
           <div key={label} className="balance-card">
             <div className="balance-card-label">{label}</div>
-            <div className={loss ? "balance-card-value money-loss" : "balance-card-value"}>{money(amount)}</div>
+            <div className={loss ? "balance-card-value money-loss" : "balance-card-value"}>
+              <BreakableAmount text={money(amount)} />
+            </div>
           </div>
         ))}
       </div>

@@ -3,6 +3,7 @@ import { formatMoney, modelLabel } from "../core/format";
 import type { EconomyEntry, EconomySettings } from "../core/records";
 import { roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
+import { BreakableAmount } from "./BreakableAmount";
 import { payrollRows, payrollTotals } from "./economyFigures";
 
 interface PayrollTabProps {
@@ -22,7 +23,7 @@ export function PayrollTab({ entries, account, settings }: PayrollTabProps) {
   const rows = payrollRows(account, entries, agents);
   if (rows.length === 0) return <p className="muted-line">Sin agentes ni movimientos este mes.</p>;
   const totals = payrollTotals(rows);
-  const money = (amount: number) => formatMoney(amount, settings);
+  const money = (amount: number) => <BreakableAmount text={formatMoney(amount, settings)} />;
 
   return (
     <table className="economy-table payroll">
