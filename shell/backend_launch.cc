@@ -40,7 +40,7 @@ std::optional<BackendLaunch> packaged_launch(const BackendSearch& search,
 
 std::optional<BackendLaunch> development_launch(const BackendSearch& search,
                                                 const FileExists& file_exists,
-                                                const IsTrusted& is_trusted,
+                                                const TreeDistrust& distrust,
                                                 std::vector<LogRecord>& log) {
   if (!search.server_dir_override && !search.source_dir) return std::nullopt;
   const fs::path server_dir = search.server_dir_override
@@ -51,13 +51,10 @@ std::optional<BackendLaunch> development_launch(const BackendSearch& search,
     log.push_back(warning("no encuentro el backend en " + script.string()));
     return std::nullopt;
   }
-  // Another user who may change these files would run code as this user.
-  for (const fs::path& part : {server_dir, server_dir / "src", script}) {
-    if (!is_trusted(part)) {
-      log.push_back(warning("no uso el backend de " + server_dir.string() + ": " + part.string() +
-                            " no es del usuario o otros pueden escribir en él"));
-      return std::nullopt;
-    }
+  // Another user who may change what it loads would run code as this user.
+  if (const auto reason = distrust(server_dir)) {
+    log.push_back(warning("no uso el backend de " + server_dir.string() + ": " + *reason));
+    return std::nullopt;
   }
   return BackendLaunch{
       .program = "node",
@@ -73,18 +70,12 @@ std::string_view variable_name(std::string_view entry) { return entry.substr(0, 
 }  // namespace
 
 BackendPlan plan_backend(bool port_answered, const BackendSearch& search,
-                         const FileExists& file_exists, const IsTrusted& is_trusted) {
+                         const FileExists& file_exists, const TreeDistrust& distrust) {
   BackendPlan plan;
   if (port_answered) return plan;
   plan.launch = packaged_launch(search, file_exists, plan.log);
-  if (!plan.launch) plan.launch = development_launch(search, file_exists, is_trusted, plan.log);
+  if (!plan.launch) plan.launch = development_launch(search, file_exists, distrust, plan.log);
   return plan;
-}
-
-bool owned_and_not_writable_by_others(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::optional<std::string> server_dir_override_from(const char* value) {

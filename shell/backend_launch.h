@@ -59,20 +59,15 @@ struct BackendPlan {
 };
 
 using FileExists = std::function<bool(const std::filesystem::path&)>;
-// True for a file or folder that belongs to the user and that nobody else
-// may write to: only such a development tree is run.
-using IsTrusted = std::function<bool(const std::filesystem::path&)>;
+// Why a development tree must not be run (another user could change what it
+// loads), or nothing when it may: see untrusted_tree_reason.
+using TreeDistrust = std::function<std::optional<std::string>(const std::filesystem::path&)>;
 
 // Decides whether and how to start the backend. `port_answered` is the result
 // of the start-up probe: whatever answers there is taken to be the backend.
-// A development tree is used only when its folder, its "src" folder and its
-// entry script are all trusted.
+// A development tree is used only when `distrust` finds nothing against it.
 BackendPlan plan_backend(bool port_answered, const BackendSearch& search,
-                         const FileExists& file_exists, const IsTrusted& is_trusted);
-
-// The POSIX form of IsTrusted: owned by the effective user, no write
-// permission for the group or others. Symbolic links are followed.
-bool owned_and_not_writable_by_others(const std::filesystem::path& path);
+                         const FileExists& file_exists, const TreeDistrust& distrust);
 
 // CALVORNA_SERVER_DIR is used only when it is set and is valid UTF-8 text.
 std::optional<std::string> server_dir_override_from(const char* value);

@@ -26,7 +26,7 @@ const std::string kPackagedScript = "/opt/niral/server/src/index.mjs";
 const std::string kPackagedNode = std::string("/opt/niral/server/") + kNodeExecutable;
 const std::string kDevScript = "/build/niral/shell/../../server/src/index.ts";
 
-const IsTrusted trust_all = [](const fs::path&) { return true; };
+const TreeDistrust trust_all = [](const fs::path&) { return std::optional<std::string>(); };
 
 LogRecord warning(std::string message) {
   return LogRecord{LogLevel::kWarning, "app_lib", std::move(message)};
@@ -136,16 +136,14 @@ TEST(PlanBackend, ADevelopmentTreeOthersMayChangeIsNotRun) {
   search.resource_dir.reset();
   search.server_dir_override = "/srv/backend";
   const std::string script = "/srv/backend/src/index.ts";
-  for (const std::string& untrusted :
-       std::vector<std::string>{"/srv/backend", "/srv/backend/src", script}) {
-    const auto plan = plan_backend(false, search, files({script}),
-                                   [&](const fs::path& p) { return p.string() != untrusted; });
-    EXPECT_FALSE(plan.launch) << untrusted;
-    EXPECT_EQ(plan.log,
-              (std::vector<LogRecord>{warning("no uso el backend de /srv/backend: " + untrusted +
-                                              " no es del usuario o otros pueden escribir en él")}))
-        << untrusted;
-  }
+  const auto plan = plan_backend(false, search, files({script}), [](const fs::path& folder) {
+    EXPECT_EQ(folder, fs::path("/srv/backend"));
+    return std::optional<std::string>("/srv/backend/node_modules/x es de otro");
+  });
+  EXPECT_FALSE(plan.launch);
+  EXPECT_EQ(plan.log,
+            (std::vector<LogRecord>{warning(
+                "no uso el backend de /srv/backend: /srv/backend/node_modules/x es de otro")}));
 }
 
 TEST(PlanBackend, ABuildWithoutASourceFolderLooksOnlyWhereItIsTold) {
@@ -156,21 +154,6 @@ TEST(PlanBackend, ABuildWithoutASourceFolderLooksOnlyWhereItIsTold) {
   EXPECT_EQ(
       plan.log,
       (std::vector<LogRecord>{warning("no está el backend empaquetado en /opt/niral/server")}));
-}
-
-TEST(OwnedAndNotWritableByOthers, JudgesTheModeBits) {
-  char pattern[] = "/tmp/niral-trust-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
-  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_TRUE(owned_and_not_writable_by_others(folder));
-  fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
-  EXPECT_FALSE(owned_and_not_writable_by_others(folder));
-  fs::permissions(folder, fs::perms::others_write, fs::perm_options::remove);
-  fs::permissions(folder, fs::perms::group_write, fs::perm_options::add);
-  EXPECT_FALSE(owned_and_not_writable_by_others(folder));
-  EXPECT_FALSE(owned_and_not_writable_by_others(folder / "missing"));
-  fs::remove_all(folder);
 }
 
 TEST(ServerDirOverride, OnlySetAndValidUtf8TextCounts) {

@@ -11,6 +11,7 @@
 
 #include "shell/backend_probe.h"
 #include "shell/backend_record.h"
+#include "shell/backend_trust.h"
 
 extern char** environ;
 
@@ -63,7 +64,7 @@ std::optional<BackendChild> launch_backend(const BackendSearch& search,
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
   };
-  BackendPlan plan = plan_backend(answered, search, file_exists, owned_and_not_writable_by_others);
+  BackendPlan plan = plan_backend(answered, search, file_exists, untrusted_tree_reason);
   for (const auto& record : plan.log) log(record);
   if (!plan.launch) return std::nullopt;
 
