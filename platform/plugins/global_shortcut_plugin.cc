@@ -44,7 +44,14 @@ platform::Result<void> GlobalShortcutPlugin::init(platform::App&) {
   GdkDisplay* display = gdk_display_get_default();
   supported_ = display != nullptr && GDK_IS_X11_DISPLAY(display);
 #endif
-  if (supported_) keybinder_init();
+  if (supported_) {
+    keybinder_init();
+    // The grabber grabs every combination of the lock modifiers (Caps, Num,
+    // Scroll); matching by key code and modifiers then hears the press with
+    // any of them on. Matching by translated key would not: with Caps Lock on
+    // the key reads as another letter, and the grabbed press went nowhere.
+    keybinder_set_use_cooked_accelerators(FALSE);
+  }
   return {};
 }
 

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr int kProbeSeconds = 150;
+// X11's LockMask, the modifier Caps Lock locks.
+constexpr unsigned kCapsLockMask = 1u << 1;
 
 using test_support::read_file;
 
@@ -73,6 +75,8 @@ ProbeRun run_probe(const fs::path& probe, const std::string& mode,
   return run;
 }
 
+// The key presses go through the real X server with xdotool, Caps Lock and
+// Num Lock toggled there.
 TEST(PluginsDesktop, ShortcutPressReachesTheHandlerExactlyOnce) {
   const auto run = run_probe(NIRAL_PLUGINS_PROBE, "shortcut");
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -91,15 +95,26 @@ TEST(PluginsDesktop, ShortcutPressReachesTheHandlerExactlyOnce) {
             std::string::npos);
   EXPECT_EQ(calls["takenRegistered"]["value"], false);
 
+  EXPECT_EQ(calls["marked"]["ok"], true) << calls["marked"];
+
+  // One press per step, heard once, whatever lock keys are on.
+  const json& locks = run.report["locks"];
+  EXPECT_EQ(locks["plain"], 0);
+  EXPECT_EQ(locks["capsLock"], kCapsLockMask) << "Caps Lock did not lock";
+  EXPECT_GT(locks["capsAndNumLock"].get<unsigned>(), kCapsLockMask) << "Num Lock did not lock";
+  const json& steps = run.report["steps"];
+  EXPECT_EQ(steps["plain"], json({{"marks", 1}, {"presses", 1}}));
+  EXPECT_EQ(steps["capsLock"], json({{"marks", 2}, {"presses", 2}}));
+  EXPECT_EQ(steps["capsAndNumLock"], json({{"marks", 3}, {"presses", 3}}));
   const json& pressed = run.report["pressed"];
-  ASSERT_EQ(pressed["presses"].size(), 1u)
-      << pressed << " after " << run.report["attempts"] << " press(es)";
-  EXPECT_EQ(pressed["presses"][0]["state"], "Pressed");
-  EXPECT_EQ(pressed["presses"][0]["shortcut"], "CommandOrControl+Alt+E");
+  ASSERT_EQ(pressed["presses"].size(), 3u) << pressed;
+  for (const json& press : pressed["presses"]) {
+    EXPECT_EQ(press,
+              json({{"shortcut", "CommandOrControl+Alt+J"}, {"id", 0}, {"state", "Pressed"}}));
+  }
   EXPECT_EQ(pressed["afterUnregister"]["value"], false);
 }
 
-// The program installed in a folder whose name holds a blank.
 TEST(PluginsDesktop, StartAtLoginCreatesAndRemovesTheAutostartEntry) {
   const fs::path folder =
       fs::temp_directory_path() / ("niral-autostart-" + std::to_string(::getpid())) / "Mis Apps";

@@ -2,7 +2,8 @@
 // permission sets), driven from the main window's page for the desktop tests.
 // Prints one JSON report on standard output and exits.
 //
-//   plugins_probe shortcut       registers Ctrl+Alt+E, presses it once with xdotool
+//   plugins_probe shortcut       registers Ctrl+Alt+J, presses it once with xdotool, then
+//                                once with Caps Lock on and once with Caps and Num Lock on
 //   plugins_probe autostart      enable, read (also the entry hidden, switched off, for
 //                                another program), disable
 //   plugins_probe notification   notifies a stand-in notification service
@@ -18,6 +19,7 @@
 //
 // The update mode reads NIRAL_TEST_UPDATE_PUBKEY (the updater's public key for
 // this run), NIRAL_TEST_UPDATE_ENDPOINT and NIRAL_TEST_UPDATE_CA.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
@@ -129,50 +131,79 @@ class ForeignGrab {
   KeyCode keycode_ = 0;
 };
 
-// Presses Ctrl+Alt+E once and waits for the page to hear it. A window
-// manager busy with a grab of its own can swallow a synthetic key, so a press
-// that is not heard at all is tried again (at most three times); the count
-// of presses the page saw is what the test checks.
-void press_until_heard(Probe& probe, json& report, int attempt) {
-  report["attempts"] = attempt;
-  g_spawn_command_line_sync("xdotool key ctrl+alt+e", nullptr, nullptr, nullptr, nullptr);
-  probe.evaluate(R"js(
-    for (let i = 0; i < 100 && window.__presses.length === 0; i++) await pause(20);
-    return window.__presses.length;
+// The lock modifiers the X server holds now (LockMask for Caps Lock, the
+// Num Lock modifier, …).
+unsigned locked_modifiers() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  XkbStateRec state{};
+  XkbGetState(display, XkbUseCoreKbd, &state);
+  XCloseDisplay(display);
+  return state.locked_mods;
+}
+
+// Each step turns one more lock key on, presses Ctrl+Alt+J once and then
+// Ctrl+Alt+B, whose handler marks the end of the step: key events reach the
+// page in the order the X server delivered them, so once the mark is in, any
+// duplicate of the press would be too. No press is repeated.
+void press_steps(Probe& probe, json& report, size_t step) {
+  static const std::pair<const char*, const char*> kSteps[] = {
+      {"plain", nullptr},
+      {"capsLock", "Caps_Lock"},
+      {"capsAndNumLock", "Num_Lock"},
+  };
+  if (step == std::size(kSteps)) {
+    probe.evaluate(R"js(
+      const unregister = await call("plugin:global-shortcut|unregister",
+                                    { shortcuts: ["CommandOrControl+Alt+J"] });
+      const afterUnregister = await call("plugin:global-shortcut|is_registered",
+                                         { shortcut: "CommandOrControl+Alt+J" });
+      return { presses: window.__presses, unregister, afterUnregister };
+    )js",
+                   [&probe, &report](json pressed) {
+                     report["pressed"] = std::move(pressed);
+                     probe.finish();
+                   });
+    return;
+  }
+  const auto& [name, lock_key] = kSteps[step];
+  if (lock_key != nullptr) {
+    const std::string toggle = std::string("xdotool key ") + lock_key;
+    g_spawn_command_line_sync(toggle.c_str(), nullptr, nullptr, nullptr, nullptr);
+  }
+  report["locks"][name] = locked_modifiers();
+  g_spawn_command_line_sync("xdotool key ctrl+alt+j ctrl+alt+b", nullptr, nullptr, nullptr,
+                            nullptr);
+  probe.evaluate("const step = " + std::to_string(step + 1) + ";" + R"js(
+    // Bounded only so that a lost key ends the run with a report.
+    for (let i = 0; i < 500 && window.__marks.length < step; i++) await pause(20);
+    return { marks: window.__marks.length, presses: window.__presses.length };
   )js",
-                 [&probe, &report, attempt](json heard) {
-                   if (heard == 0 && attempt < 3)
-                     return press_until_heard(probe, report, attempt + 1);
-                   // Give a duplicate press time to show up before counting.
-                   probe.evaluate(R"js(
-                     await pause(700);
-                     const presses = window.__presses;
-                     const unregister = await call("plugin:global-shortcut|unregister",
-                                                   { shortcuts: ["CommandOrControl+Alt+E"] });
-                     const afterUnregister = await call("plugin:global-shortcut|is_registered",
-                                                        { shortcut: "CommandOrControl+Alt+E" });
-                     return { presses, unregister, afterUnregister };
-                   )js",
-                                  [&probe, &report](json pressed) {
-                                    report["pressed"] = std::move(pressed);
-                                    probe.finish();
-                                  });
+                 [&probe, &report, step, name = std::string(name)](json heard) {
+                   report["steps"][name] = std::move(heard);
+                   press_steps(probe, report, step + 1);
                  });
 }
 
+// Not the page's own Ctrl+Alt+E: the page registers that by itself as it
+// starts, at a moment of its own, and a press would then reach its handler.
 void run_shortcut(Probe& probe, json& report) {
   auto foreign = std::make_shared<ForeignGrab>();
   report["foreignGrabHeld"] = foreign->held();
   probe.when_ready([&probe, &report, foreign] {
     probe.evaluate(R"js(
       window.__presses = [];
+      window.__marks = [];
       const handler = (event) => window.__presses.push(event);
+      const marked = await call("plugin:global-shortcut|register",
+                                { shortcuts: ["Ctrl+Alt+B"], handler: () => window.__marks.push(1) });
       return {
-        before: await call("plugin:global-shortcut|is_registered", { shortcut: "CommandOrControl+Alt+E" }),
+        marked,
+        before: await call("plugin:global-shortcut|is_registered", { shortcut: "CommandOrControl+Alt+J" }),
         register: await call("plugin:global-shortcut|register",
-                             { shortcuts: ["CommandOrControl+Alt+E"], handler }),
-        after: await call("plugin:global-shortcut|is_registered", { shortcut: "Ctrl+Alt+E" }),
-        again: await call("plugin:global-shortcut|register", { shortcuts: ["ctrl+alt+e"], handler }),
+                             { shortcuts: ["CommandOrControl+Alt+J"], handler }),
+        after: await call("plugin:global-shortcut|is_registered", { shortcut: "Ctrl+Alt+J" }),
+        again: await call("plugin:global-shortcut|register", { shortcuts: ["ctrl+alt+j"], handler }),
         taken: await call("plugin:global-shortcut|register", { shortcuts: ["Ctrl+Alt+F"], handler }),
         takenRegistered: await call("plugin:global-shortcut|is_registered", { shortcut: "Ctrl+Alt+F" }),
         malformed: await call("plugin:global-shortcut|register", { shortcuts: ["Ctrl+Hyper+E"], handler }),
@@ -182,7 +213,7 @@ void run_shortcut(Probe& probe, json& report) {
                    // The foreign grab must outlive the register calls.
                    [&probe, &report, foreign](json calls) {
                      report["calls"] = std::move(calls);
-                     press_until_heard(probe, report, 1);
+                     press_steps(probe, report, 0);
                    });
   });
 }
