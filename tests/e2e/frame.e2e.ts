@@ -71,6 +71,23 @@ describe("source chip", () => {
     expect(await page.evaluate(() => sessionStorage.getItem("loads"))).toBe("1");
   });
 
+  it("links to a backend that answers the handshake only after 3 s, never showing the simulator", async () => {
+    backend = await startPageBackend(building);
+    backend.hold();
+    const { page } = await openPage("/", {
+      initScript: `window.__sources = [];
+        new MutationObserver(() => {
+          const source = document.querySelector("[data-source]")?.getAttribute("data-source");
+          if (source && window.__sources.at(-1) !== source) window.__sources.push(source);
+        }).observe(document, { subtree: true, childList: true, attributes: true });`,
+    });
+    await page.waitForTimeout(3_000);
+    backend.release();
+    await page.waitForSelector('[data-source="server"]', { timeout: 20_000 });
+    await page.waitForTimeout(1_000);
+    expect(await page.evaluate(() => (window as unknown as { __sources: string[] }).__sources)).toEqual(["connecting", "server"]);
+  });
+
   it("follows the real backend, its plan and quota, and its loss", async () => {
     backend = await startPageBackend(building);
     const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
