@@ -4,7 +4,7 @@
 // event for other agents, then with one in ten for the panel's own agent (which
 // the open panel must draw). Prints the median milliseconds of each and their
 // ratio; asserts nothing.
-// Run: npx vitest run --config bench/vitest.config.ts bench/agentPanel.bench.tsx
+// Run: npm run bench:panel (BENCH_ROUNDS sets the rounds, default 5).
 import { performance } from "node:perf_hooks";
 import { it } from "vitest";
 import { defaultEconomySettings } from "../web/core/economy";
@@ -12,7 +12,8 @@ import type { BackendEvent } from "../web/core/events";
 import type { Message, Task, TaskStatus } from "../web/core/records";
 import { appStore } from "../web/core/store";
 import { makeAgent, makeFloor, makeTask } from "../web/core/testFixtures";
-import { mount, run } from "../web/frame/testing";
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
 import { AgentPanel } from "../web/work/AgentPanel";
 
 const floorCount = 20;
@@ -77,14 +78,21 @@ function agentEvent(i: number, ownShare: boolean): BackendEvent {
   }
 }
 
+/** Applies each change and lets React draw it before going on, as a frame of the page would. */
+const drawn = (change: () => void) => flushSync(change);
+
 function timeEvents(panelOpen: boolean, ownShare: boolean): number {
-  run(() => appStore.getState().applyEvent(snapshot()));
-  run(() => appStore.getState().selectAgent(panelOpen ? panelAgent : null));
-  const view = mount(<AgentPanel />);
+  drawn(() => appStore.getState().applyEvent(snapshot()));
+  drawn(() => appStore.getState().selectAgent(panelOpen ? panelAgent : null));
+  const container = document.createElement("div");
+  document.body.appendChild(container);
+  const root = createRoot(container);
+  drawn(() => root.render(<AgentPanel />));
   const start = performance.now();
-  for (let i = 0; i < eventCount; i++) run(() => appStore.getState().applyEvent(agentEvent(i, ownShare)));
+  for (let i = 0; i < eventCount; i++) drawn(() => appStore.getState().applyEvent(agentEvent(i, ownShare)));
   const elapsed = performance.now() - start;
-  view.unmount();
+  drawn(() => root.unmount());
+  container.remove();
   return elapsed;
 }
 
