@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import type { Floor } from "../core/records";
 import { useAppStore } from "../core/store";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import { floorChanges, floorColors, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 import "./fields.css";
 import "./floors.css";
 
@@ -39,12 +40,12 @@ function FloorSettingsForm({ floor, onClose }: { floor: Floor; onClose(): void }
   const change = (fields: Partial<FloorSettingsForm>) => setForm((old) => ({ ...old, ...fields }));
   const folderChanged = form.folder.trim() !== floor.rootPath;
   const valid = floorSettingsValid(form);
+  const delivery = useDelivery();
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!valid) return;
-    backendCommands.updateFloor(floor.id, floorChanges(floor, form));
-    onClose();
+    if (!valid || delivery.sending) return;
+    delivery.deliver(sendCommand("updateFloor", floor.id, floorChanges(floor, form)), onClose);
   };
 
   return (
@@ -82,12 +83,13 @@ function FloorSettingsForm({ floor, onClose }: { floor: Floor; onClose(): void }
             <p className="dialog-muted folder-note">{folderChangeNote(floor, agents, simulated)}</p>
           </>
         )}
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={onClose}>
           Cancelar
         </button>
-        <button type="submit" className="btn btn-main" disabled={!valid}>
+        <button type="submit" className="btn btn-main" disabled={!valid || delivery.sending}>
           Guardar
         </button>
       </div>

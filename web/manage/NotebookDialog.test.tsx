@@ -61,8 +61,8 @@ describe("the notebook", () => {
     typeInto(textArea(), twoHundred);
     expect([count()?.textContent, saveButton().disabled]).toEqual(["200 / 200 líneas", false]);
     press(saveButton());
-    expect(dialogBox()).toBeNull();
-    await waitFor(() => backend.commands.length === 1, "the save");
+    // It closes once the backend has acknowledged the save.
+    await waitFor(() => dialogBox() === null, "the acknowledgement");
     expect(backend.commands).toEqual([{ name: "setNotebook", args: ["a1", twoHundred] }]);
   });
 

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
-import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
+import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 import "./fields.css";
 import "./forms.css";
 import "./roles.css";
@@ -29,6 +30,7 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
   const name = useAppStore((s) => (Object.hasOwn(s.agents, agentId) ? s.agents[agentId].name : null));
   const [reading, setReading] = useState<Reading>("reading");
   const [text, setText] = useState("");
+  const delivery = useDelivery();
 
   useEffect(() => {
     let current = true;
@@ -82,9 +84,8 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
       className="dialog-body notebook"
       onSubmit={(event) => {
         event.preventDefault();
-        if (tooLong) return;
-        backendCommands.setNotebook(agentId, text);
-        onClose();
+        if (tooLong || delivery.sending) return;
+        delivery.deliver(sendCommand("setNotebook", agentId, text), onClose);
       }}
     >
       <p className="muted-note">
@@ -98,6 +99,7 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
         value={text}
         onChange={(event) => setText(event.target.value)}
       />
+      <DeliveryFailure failure={delivery.failure} />
       <div className="form-buttons">
         <span className={tooLong ? "notebook-count notebook-count-over" : "notebook-count"}>
           {`${lines} / ${notebookMaxLines} líneas`}
@@ -106,7 +108,7 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
         <button type="button" className="btn" onClick={onClose}>
           Cancelar
         </button>
-        <button type="submit" className="btn btn-main" disabled={tooLong}>
+        <button type="submit" className="btn btn-main" disabled={tooLong || delivery.sending}>
           Guardar
         </button>
       </div>

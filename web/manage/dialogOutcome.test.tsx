@@ -63,6 +63,17 @@ const dialogs: DialogCase[] = [
     typed: () => fieldInput("Nombre")?.value,
   },
   {
+    name: "Guardar los ajustes del piso",
+    command: "updateFloor",
+    title: "Ajustes del piso",
+    fill: () => {
+      run(() => appStore.getState().openDialog({ kind: "floorSettings", floorId: "f1" }));
+      typeInto(fieldInput("Nombre"), "Tienda nueva");
+    },
+    send: () => submit("Guardar"),
+    typed: () => fieldInput("Nombre")?.value,
+  },
+  {
     name: "Crear agente",
     command: "createAgent",
     title: "Nuevo agente",
@@ -81,6 +92,7 @@ async function linked(reply: Reply) {
   const opened = await linkedBackend({
     snapshot: { floors: [floor], agents: [agent], messages: [], approvals: [] },
     replyToCommand: () => reply,
+    replyToQuery: (call) => (call.name === "notebook" ? { value: "Usa pnpm." } : "no-value"),
   });
   held.closeBackend = opened.close;
   return opened.backend;
@@ -138,5 +150,26 @@ describe.each(dialogs)("$name", (dialog) => {
     dialog.send();
     await waitFor(() => backend.commands.length === 1 && failureLine() === null, "the acknowledgement");
     await waitFor(() => title() === null || !(dialog.typed() ?? ""), "the dialog to go on");
+  });
+});
+
+describe("Guardar el cuaderno", () => {
+  const notebookText = () => dialogBox()?.querySelector<HTMLTextAreaElement>('textarea[aria-label="Cuaderno"]')?.value;
+
+  it.each([
+    ["refuses", { value: { ok: false, error: "El backend dijo que no." } } as Reply, "El backend dijo que no."],
+    ["never answers", "never" as Reply, 'El backend no respondió a "setNotebook".'],
+  ])("stays open with what was typed when the backend %s", async (_, reply, reason) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const backend = await linked(reply);
+    mountHost();
+    run(() => appStore.getState().openDialog({ kind: "notebook", agentId: "a1" }));
+    await waitFor(() => notebookText() !== undefined, "the notebook");
+    typeInto(dialogBox()!.querySelector("textarea"), "Usa pnpm y vitest.");
+    submit("Guardar");
+    await waitFor(() => backend.commands.length === 1, "the save");
+    run(() => vi.advanceTimersByTime(10_000));
+    await waitFor(() => failureLine() !== null, "the failure");
+    expect([notebookText(), failureLine()]).toEqual(["Usa pnpm y vitest.", reason]);
   });
 });
