@@ -46,22 +46,28 @@ function hiredAgent(entry: RosterEntry, agents: Readonly<Record<string, Agent>>)
 /** What the store looked like for an entry when "Contratar" was pressed. */
 interface PressedHire {
   entry: RosterEntry;
+  /** The entry's own agent then (a released one is hired back), if any. */
+  agent: Agent | undefined;
   /** Every agent id the store held then. */
   agentIds: ReadonlySet<string>;
 }
 
-/** The hire has shown its result: its entry changed or left, or an agent of its name came to its floor. */
+const agentOf = (entry: RosterEntry, agents: Readonly<Record<string, Agent>>) =>
+  entry.agentId && Object.hasOwn(agents, entry.agentId) ? agents[entry.agentId] : undefined;
+
+/** The hire has shown its result: its entry or its own agent changed, or an agent of its name came to its floor. */
 function hireResolved(press: PressedHire, roster: Readonly<Record<string, RosterEntry>>, agents: Readonly<Record<string, Agent>>): boolean {
   const entry = press.entry;
   if (!Object.hasOwn(roster, entry.id) || roster[entry.id] !== entry) return true;
+  if (agentOf(entry, agents) !== press.agent) return true;
   return Object.values(agents).some(
     (agent) => !press.agentIds.has(agent.id) && agent.floorId === entry.floorId && agent.name === entry.name && agent.status !== "retired",
   );
 }
 
 /**
- * A hire stays pressed until its own result shows in the store (its entry
- * changes, or its agent arrives), the backend refuses it, or the
+ * A hire stays pressed until its own result shows in the store (its entry or
+ * its own agent changes, or an agent of its name arrives), the backend refuses it, or the
  * acknowledgement's time limit passes; changes of other entries or agents
  * leave it pressed, so a second press cannot hire the same entry twice. A
  * pressed hire holds a desk, so the roster never offers more hires than the
@@ -93,7 +99,7 @@ function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: 
   const isPressed = (entry: RosterEntry) => waiting.some((press) => press.entry.id === entry.id);
   const waitingOn = (floorId: string) => waiting.filter((press) => press.entry.floorId === floorId).length;
   const press = (entry: RosterEntry) => {
-    const held: PressedHire = { entry, agentIds: new Set(Object.keys(agents)) };
+    const held: PressedHire = { entry, agent: agentOf(entry, agents), agentIds: new Set(Object.keys(agents)) };
     setPressed((before) => new Map(before).set(entry.id, held));
     const timer = setTimeout(() => {
       timers.current.delete(timer);
