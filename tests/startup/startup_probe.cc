@@ -147,6 +147,7 @@ constexpr const char* kPageFacts = R"js(
     sources: startup.sources ?? [],
     update: update ? { label: update.textContent, title: update.title, disabled: update.disabled } : null,
     updateLabels: startup.updateLabels ?? [],
+    notices: startup.notices ?? [],
     console: startup.console ?? [],
     version: startup.version ?? null,
   };

@@ -4,6 +4,8 @@
 // and what becomes of the backend child. Most cases run the test build of the
 // entry, which reports what the page shows; the backend-child cases run
 // `niral` itself.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 
@@ -450,6 +452,122 @@ TEST_F(StartupTest, OrphanedBackendOfAShellKilledWithSigkillEndsWithinSeconds) {
       },
       10s))
       << "descendants of the backend outlived the killed shell";
+}
+
+TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTheStartGoesOn) {
+  // Outside every note's reach: a process in a group of its own, and this test.
+  const pid_t bystander = spawn({"/bin/sleep", "300"}, {}, "ajeno");
+  ASSERT_GT(bystander, 0);
+  const fs::path data_home = scratch_ / "datos";
+  const fs::path note = data_home / "do.com.velkop.niral" / "backend-group.json";
+  const auto crafted = [](const std::string& group, const std::string& marker) {
+    return R"({"shell":{"pid":2,"start":1},"group":{"pid":)" + group + R"(,"start":1},"marker":")" +
+           marker + "\"}";
+  };
+  const std::string marker = "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef";
+  const auto text = [&](std::string content) {
+    return [&note, content] { std::ofstream(note) << content; };
+  };
+  struct Note {
+    const char* name;
+    std::function<void()> make;
+    bool refused = true;  // said in one log line
+  };
+  const Note notes[] = {
+      {"group 4294967297", text(crafted("4294967297", marker))},
+      {"group -1", text(crafted("-1", marker))},
+      {"group 0", text(crafted("0", marker))},
+      {"group 1", text(crafted("1", marker))},
+      // A note of the right form naming a group led by another process: the
+      // group is not the backend's, and its marker names nobody.
+      {"the test's group", text(crafted(std::to_string(::getpgrp()), marker)), false},
+      {"another marker", text(crafted(std::to_string(bystander), "HOME=" + scratch_.string()))},
+      {"a huge file", text(std::string(8 << 20, '['))},
+      {"a folder", [&] { fs::create_directories(note / "dentro"); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0); }},
+  };
+  auto environment = fake_backend_environment();
+  environment.push_back("XDG_DATA_HOME=" + data_home.string());
+  std::optional<json> last_backend;
+  for (const auto& [name, make, refused] : notes) {
+    fs::remove_all(note.parent_path());
+    fs::create_directories(note.parent_path());
+    make();
+    const pid_t shell = spawn({NIRAL_PROGRAM}, environment, "niral");
+    ASSERT_GT(shell, 0);
+    std::optional<json> backend;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          backend = wait_for_backend_report(0ms);
+          return backend && (!last_backend || (*backend)["pid"] != (*last_backend)["pid"]);
+        },
+        kStartLimit))
+        << name << ": the start did not go on; " << read_file(scratch_ / "niral.err");
+    last_backend = backend;
+    EXPECT_TRUE(process_alive(bystander)) << name;
+    const auto errors = lines_of(read_file(scratch_ / "niral.err"));
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& line) {
+                              return line.starts_with("niral: no uso la nota del backend");
+                            }),
+              refused ? 1 : 0)
+        << name << ": " << read_file(scratch_ / "niral.err");
+    ::kill(shell, SIGTERM);
+    EXPECT_EQ(wait_for_exit(shell, kExitLimit), 0) << name;
+  }
+}
+
+TEST_F(StartupTest, OrphanedBackendNoteThatCannotBeWrittenIsToldAndTheBackendStillEnds) {
+  const fs::path data_home = scratch_ / "datos";
+  const fs::path data_dir = data_home / "do.com.velkop.niral";
+  fs::create_directories(data_dir);
+  auto environment = fake_backend_environment();
+  environment.push_back("FAKE_BACKEND_SESSION_GRANDCHILD=1");
+  environment.push_back("XDG_DATA_HOME=" + data_home.string());
+  environment.push_back("NIRAL_TEST_REPORT=" + report_path().string());
+  // A read-only data folder: root writes anywhere, so for root it is a
+  // read-only mount seen by the program alone.
+  std::vector<std::string> command{NIRAL_STARTUP_PROBE};
+  if (::geteuid() == 0) {
+    command = {"/usr/bin/unshare",
+               "-m",
+               "/bin/sh",
+               "-c",
+               "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\"",
+               "sh",
+               data_dir.string(),
+               NIRAL_STARTUP_PROBE};
+  } else {
+    fs::permissions(data_dir, fs::perms(0555));
+  }
+  const pid_t shell = spawn(command, environment, "probe");
+  ASSERT_GT(shell, 0);
+  const auto backend = wait_for_backend_report();
+  ASSERT_TRUE(backend) << read_file(scratch_ / "probe.err");
+  backends_.push_back((*backend)["sessionGrandchild"]);
+
+  const std::string notice =
+      "No se pudo guardar la nota del backend en la carpeta de datos (¿sin espacio o de solo "
+      "lectura?): si NIRAL se cierra de golpe, el backend podría quedar en marcha.";
+  const auto shown = wait_for_page(shell, [&](const json& page) {
+    const auto notices = page.value("notices", json::array());
+    return std::find(notices.begin(), notices.end(), notice) != notices.end();
+  });
+  EXPECT_TRUE(shown) << "the page gave no notice: " << latest_page(shell).dump();
+  const auto errors = lines_of(read_file(scratch_ / "probe.err"));
+  EXPECT_EQ(
+      std::count_if(errors.begin(), errors.end(),
+                    [](const std::string& line) {
+                      return line.starts_with("niral: no se pudo escribir la nota del backend");
+                    }),
+      1)
+      << read_file(scratch_ / "probe.err");
+  EXPECT_FALSE(fs::exists(data_dir / "backend-group.json.partial"));
+
+  ::kill(shell, SIGTERM);
+  EXPECT_EQ(wait_for_exit(shell, kExitLimit), 0);
+  EXPECT_FALSE(niral::shell::process_group_has_live_member((*backend)["pgid"]));
+  EXPECT_FALSE(process_alive((*backend)["sessionGrandchild"])) << "an orphan was left";
 }
 
 TEST_F(StartupTest, GraceABackendThatIgnoresTheRequestToEndIsKilledAfterIt) {
