@@ -16,7 +16,7 @@ const platform::PermissionTable& table() {
 
 TEST(PermissionSets, ResolveToTheFixedTable) {
   const auto& allowed = table().allowed;
-  EXPECT_EQ(allowed.size(), 126u);
+  EXPECT_EQ(allowed.size(), 127u);
   EXPECT_TRUE(table().denied.empty());
 
   std::size_t only_all = 0, only_main = 0, patterns = 0;
@@ -39,11 +39,11 @@ TEST(PermissionSets, ResolveToTheFixedTable) {
       ADD_FAILURE() << name << " has " << grants.size() << " grants";
     }
   }
-  EXPECT_EQ(only_all, 112u);
+  EXPECT_EQ(only_all, 113u);
   EXPECT_EQ(only_main, 12u);
   EXPECT_EQ(in_both,
             (std::set<std::string>{"plugin:window|set_focus", "plugin:window|unminimize"}));
-  EXPECT_EQ(patterns, 242u);
+  EXPECT_EQ(patterns, 244u);
 
   const auto& all_windows = allowed.at("plugin:app|version").front().windows;
   ASSERT_EQ(all_windows.size(), 2u);
@@ -61,7 +61,7 @@ TEST(PermissionSets, SetsHoldTheirNumberOfEntries) {
     for (const auto& group : set.allows) count += group.commands.size();
     return count;
   };
-  EXPECT_EQ(entries(sets[0]), 114u);
+  EXPECT_EQ(entries(sets[0]), 115u);
   EXPECT_EQ(entries(sets[1]), 14u);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/plugins/notification_plugin.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
@@ -113,6 +114,22 @@ void on_notice_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   (*answer)(nlohmann::json(nullptr));
 }
 
+// Whether a window of the program is in front: one of its windows has the
+// focus, or a list or menu of one of them is open (it takes the focus from
+// its window while it is up, yet the user is still looking at the program).
+bool program_in_front() {
+  bool in_front = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr && !in_front; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    in_front = gtk_window_is_active(window) || (gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+                                                child != nullptr && GTK_IS_MENU(child));
+  }
+  g_list_free(windows);
+  return in_front;
+}
+
 constexpr const char* kUnavailable[] = {
     "batch",
     "cancel",
@@ -181,6 +198,11 @@ std::vector<platform::Command> NotificationPlugin::commands() {
        .run = [this](const platform::CommandCall&) -> platform::CommandResult {
          return nlohmann::json(bus_ != nullptr && notification_service_on_bus() ? "granted"
                                                                                 : "denied");
+       }},
+      {.name = "app_in_front",
+       .thread = platform::CommandThread::Main,
+       .run = [](const platform::CommandCall&) -> platform::CommandResult {
+         return nlohmann::json(program_in_front());
        }},
       {.name = "notify",
        .start = [this](const platform::CommandCall& call,

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendEvent } from "../core/events";
 import { createAppStore } from "../core/store";
 import { event, makeAgent, makeFloor, makeTask } from "../core/testFixtures";
@@ -7,6 +7,7 @@ import { createEventRouter } from "../frame/routeEvent";
 import { defaultSoundSettings } from "../bridge/soundSettings";
 import { notificationPrefsKey } from "./notificationPrefs";
 import { createNotifier, type NotifierEnvironment } from "./notifications";
+import { notificationTiming, type GateTiming } from "./notificationGate";
 import type { DesktopShell } from "../bridge/shell";
 
 interface Shown {
@@ -50,19 +51,31 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 const building = () =>
   createAppStore(defaultSoundSettings);
 
-function setUp(options: { focus?: boolean; permission?: NotificationPermission; answer?: NotificationPermission } = {}) {
+/** Every moment notified on its own, to read the rules one event at a time. */
+const unmerged: GateTiming = { burstMs: 0, perAgentMs: 0 };
+
+function setUp(
+  options: {
+    focus?: boolean;
+    permission?: NotificationPermission;
+    answer?: NotificationPermission;
+    timing?: GateTiming;
+  } = {},
+) {
   const store = building();
   const browser = fakeBrowserNotifications(options.permission ?? "granted", options.answer ?? "granted");
   let focus = options.focus ?? false;
+  let inFront = false;
   const focused: string[] = [];
   const environment: NotifierEnvironment = {
     shell: () => null,
     browserNotification: () => browser.Notification,
     hasFocus: () => focus,
+    inFront: async () => focus || inFront,
     focusWindow: () => focused.push("window"),
     selectAgent: (id) => store.getState().selectAgent(id),
   };
-  const notifier = createNotifier(environment);
+  const notifier = createNotifier(environment, options.timing ?? unmerged);
   const route = createEventRouter(store, [notifier.notifyOnEvent]);
   route(
     event({
@@ -80,7 +93,15 @@ function setUp(options: { focus?: boolean; permission?: NotificationPermission; 
       },
     }),
   );
-  return { store, browser, route, notifier, focused, setFocus: (on: boolean) => (focus = on) };
+  return {
+    store,
+    browser,
+    route,
+    notifier,
+    focused,
+    setFocus: (on: boolean) => (focus = on),
+    setInFront: (on: boolean) => (inFront = on),
+  };
 }
 
 const state = (agentId: string, to: string, detail?: string): BackendEvent =>
@@ -204,6 +225,7 @@ describe("inside the desktop shell", () => {
       shell: () => shell,
       browserNotification: () => undefined,
       hasFocus: () => false,
+      inFront: async () => false,
       focusWindow: () => undefined,
       selectAgent: () => undefined,
     });
@@ -225,6 +247,7 @@ describe("inside the desktop shell", () => {
       shell: () => shell,
       browserNotification: () => undefined,
       hasFocus: () => false,
+      inFront: async () => false,
       focusWindow: () => undefined,
       selectAgent: () => undefined,
     });
@@ -236,5 +259,61 @@ describe("inside the desktop shell", () => {
       "plugin:notification|is_permission_granted",
       "plugin:notification|request_permission",
     ]);
+  });
+});
+
+describe("bursts of notifications", () => {
+  beforeEach(() => vi.useFakeTimers({ now: new Date("2026-12-14T10:00:00Z") }));
+  afterEach(() => vi.useRealTimers());
+
+  /** Routes each event at its second, then lets the minute run out. */
+  async function minute(route: (e: BackendEvent) => void, timed: Array<[number, BackendEvent]>) {
+    let at = 0;
+    for (const [second, e] of timed) {
+      await vi.advanceTimersByTimeAsync((second - at) * 1000);
+      at = second;
+      route(e);
+    }
+    await vi.advanceTimersByTimeAsync((60 - at) * 1000);
+  }
+
+  it("sends at most one per agent a minute, and what comes together as one summary", async () => {
+    const { route, browser } = setUp({ timing: notificationTiming });
+    // Nineteen moments in a minute from three agents, as a busy simulated building gives them.
+    const timed: Array<[number, BackendEvent]> = [
+      [0, approval("a1", "npm test")],
+      [1, state("a2", "error", "falló")],
+      [2, approval("a3", "git push")],
+      [3, state("a1", "error")],
+    ];
+    for (let second = 6; timed.length < 19; second += 3) {
+      const agent = ["a1", "a2", "a3"][timed.length % 3];
+      timed.push([second, approval(agent, `paso ${second}`)]);
+    }
+    await minute(route, timed);
+    expect(browser.shown.map((n) => [n.title, n.body])).toEqual([
+      ["Lucía pide aprobación", "npm test"],
+      ["2 avisos nuevos", "Tomás tuvo un problema · Marta pide aprobación"],
+    ]);
+
+    // A minute on, each agent may be heard from again.
+    await minute(route, [[1, approval("a1", "otra vez")]]);
+    expect(browser.shown.map((n) => n.title).at(-1)).toBe("Lucía pide aprobación");
+  });
+
+  it("sends none while any window of the program is in front, and the quota is never held back a minute", async () => {
+    const { route, browser, setInFront } = setUp({ timing: notificationTiming });
+    setInFront(true);
+    await minute(route, [
+      [0, approval("a1", "ls")],
+      [5, approval("a2", "ls")],
+    ]);
+    expect(browser.shown).toEqual([]);
+    setInFront(false);
+    await minute(route, [
+      [0, quota("warning")],
+      [20, quota("limit")],
+    ]);
+    expect(browser.shown.map((n) => n.title)).toEqual(["Cuota del plan cerca del límite", "Límite del plan alcanzado"]);
   });
 });

@@ -8,6 +8,7 @@ import type { AppState } from "../core/store";
 import { appStore } from "../core/store";
 import { loadNotificationPrefs } from "./notificationPrefs";
 import { desktopShell, type DesktopShell } from "../bridge/shell";
+import { createNotificationGate, notificationTiming, type GateClock, type GateTiming } from "./notificationGate";
 
 /** The agent states of a turn in progress. */
 const busyStates: ReadonlySet<string> = new Set(["thinking", "working", "talking", "waiting-approval"]);
@@ -17,6 +18,11 @@ export interface NotifierEnvironment {
   /** The browser's notification interface, when there is one. */
   browserNotification(): typeof Notification | undefined;
   hasFocus(): boolean;
+  /**
+   * Whether any window of the program is in front: inside the shell the
+   * compact window counts, and so does an open list or menu of either.
+   */
+  inFront(): Promise<boolean>;
   focusWindow(): void;
   selectAgent(agentId: string): void;
 }
@@ -38,6 +44,16 @@ export function browserNotifierEnvironment(): NotifierEnvironment {
     shell: desktopShell,
     browserNotification: () => (typeof Notification === "function" ? Notification : undefined),
     hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
+    inFront: async () => {
+      const shell = desktopShell();
+      const focused = typeof document !== "undefined" && document.hasFocus();
+      if (!shell || focused) return focused;
+      try {
+        return (await shell.invoke<boolean>("plugin:notification|app_in_front")) === true;
+      } catch {
+        return focused;
+      }
+    },
     focusWindow: () => globalThis.focus?.(),
     selectAgent: (agentId) => appStore.getState().selectAgent(agentId),
   };
@@ -45,7 +61,11 @@ export function browserNotifierEnvironment(): NotifierEnvironment {
 
 const approvalPrefix = /^esperando aprobación:\s*/;
 
-export function createNotifier(environment: NotifierEnvironment = browserNotifierEnvironment()): Notifier {
+export function createNotifier(
+  environment: NotifierEnvironment = browserNotifierEnvironment(),
+  timing: GateTiming = notificationTiming,
+  clock?: GateClock,
+): Notifier {
   // Only a granted answer is remembered; a refusal asks again next time.
   let granted = false;
 
@@ -91,18 +111,30 @@ export function createNotifier(environment: NotifierEnvironment = browserNotifie
     }
   }
 
+  // The program may have come to the front while a notification waited.
+  const gate = createNotificationGate(
+    (notice) =>
+      void environment.inFront().then((inFront) => {
+        if (!inFront) void showNotification(notice.title, notice.body, notice.onClick);
+      }),
+    timing,
+    clock,
+  );
+
   function notifyOnEvent(event: BackendEvent, before: AppState, after: AppState): void {
     if (environment.hasFocus()) return;
     const prefs = loadNotificationPrefs();
     const agentName = (agentId: string) =>
       Object.hasOwn(after.agents, agentId) ? after.agents[agentId].name : "Un agente";
     const select = (agentId: string) => () => environment.selectAgent(agentId);
-    const send = (title: string, body: string, onClick?: () => void) => void showNotification(title, body, onClick);
+    const send = (agentId: string | null, title: string, body: string, onClick?: () => void) =>
+      gate.offer({ agentId, title, body, onClick });
 
     switch (event.type) {
       case "agent.approval.requested":
         if (prefs.approvals) {
           send(
+            event.agentId,
             `${agentName(event.agentId)} pide aprobación`,
             event.description.replace(approvalPrefix, ""),
             select(event.agentId),
@@ -113,7 +145,7 @@ export function createNotifier(environment: NotifierEnvironment = browserNotifie
         const earlier = Object.hasOwn(before.agents, event.agentId) ? before.agents[event.agentId] : undefined;
         if (event.state === "error") {
           if (prefs.errors && earlier?.state !== "error") {
-            send(`${agentName(event.agentId)} tuvo un problema`, event.detail || "Revisa su panel.", select(event.agentId));
+            send(event.agentId, `${agentName(event.agentId)} tuvo un problema`, event.detail || "Revisa su panel.", select(event.agentId));
           }
           return;
         }
@@ -127,6 +159,7 @@ export function createNotifier(environment: NotifierEnvironment = browserNotifie
           const taskId = earlier.currentTaskId;
           const task = taskId !== undefined && Object.hasOwn(after.tasks, taskId) ? after.tasks[taskId] : undefined;
           send(
+            event.agentId,
             `${agentName(event.agentId)} terminó`,
             task ? `Tarea: ${task.title}` : "Respondió en el chat.",
             select(event.agentId),
@@ -138,6 +171,7 @@ export function createNotifier(environment: NotifierEnvironment = browserNotifie
         const status = event.quota.status;
         if (prefs.quota && status !== "ok" && status !== before.quota?.status) {
           send(
+            null,
             status === "limit" ? "Límite del plan alcanzado" : "Cuota del plan cerca del límite",
             "Los agentes no urgentes se pausaron. Vuelven solos cuando se renueve.",
           );
