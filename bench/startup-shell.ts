@@ -10,99 +10,15 @@
 // that notes the first frame. Needs a display with a window manager; the
 // wrapper bench/startup-shell.sh provides both:
 //   bash scripts/build-shell.sh && bash bench/startup-shell.sh [runs]
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { byName, memoryOf, mib, readOr, sleep, type ProcessMemory } from "./shellProcesses";
-import net from "node:net";
+import { byName, memoryOf, mib, sleep, type ProcessMemory } from "./shellProcesses";
+import { portAnswers, reportLines, start, stop, waitFor, type Started } from "./shellRun";
 import os from "node:os";
 import path from "node:path";
-
-const runLimitMs = 60_000;
-
-function portAnswers(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const socket = net.connect({ host: "127.0.0.1", port });
-    socket.setTimeout(300);
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-    socket.once("timeout", () => {
-      socket.destroy();
-      resolve(false);
-    });
-  });
-}
-
-interface ReportLine {
-  event?: string;
-  at?: number;
-  /** The baseline's: when its page's navigation began. */
-  navigationAt?: number;
-  page?: {
-    firstFrameAt?: number | null;
-    firstDrawAt?: number | null;
-    loadedAt?: number | null;
-    timeOrigin?: number;
-    glMs?: number;
-    programs?: number;
-    source?: string | null;
-  };
-}
-
-function reportLines(file: string): ReportLine[] {
-  return readOr(file, "")
-    .split("\n")
-    .filter((line) => line.trim() !== "")
-    .map((line) => JSON.parse(line) as ReportLine);
-}
 
 const earlyMemoryMs = 5_000;
 const settleMs = 3_000;
 const lateMemoryMs = 30_000;
-
-interface Started {
-  pid: number;
-  startedAt: number;
-  exited: Promise<void>;
-  child: ReturnType<typeof spawn>;
-}
-
-function start(program: string, env: NodeJS.ProcessEnv): Started {
-  const startedAt = Date.now();
-  const child = spawn(program, [], { detached: true, stdio: "ignore", env: { ...process.env, ...env } });
-  const pid = child.pid;
-  if (pid === undefined) throw new Error(`cannot start ${program}`);
-  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
-  return { pid, startedAt, exited, child };
-}
-
-async function stop(started: Started): Promise<void> {
-  try {
-    process.kill(started.pid, "SIGTERM");
-  } catch {
-    return;
-  }
-  const ended = await Promise.race([started.exited.then(() => true), sleep(10_000).then(() => false)]);
-  if (!ended) process.kill(-started.pid, "SIGKILL");
-  // Let the web processes go before the next start.
-  await sleep(500);
-}
-
-async function waitFor(started: Started, report: string, pick: (line: ReportLine) => number | null): Promise<number> {
-  const deadline = started.startedAt + runLimitMs;
-  for (;;) {
-    if (Date.now() > deadline) throw new Error(`nothing shown within ${runLimitMs} ms`);
-    const { exitCode, signalCode } = started.child;
-    if (exitCode !== null || signalCode !== null) throw new Error(`the window ended (${signalCode ?? `code ${exitCode}`})`);
-    await sleep(20);
-    for (const line of reportLines(report)) {
-      const at = pick(line);
-      if (at !== null) return at;
-    }
-  }
-}
 
 // Memory a while after the page was shown, not before it on a busy machine.
 async function memoryAt(started: Started, shownAt: number, sinceStartMs: number): Promise<ProcessMemory[]> {

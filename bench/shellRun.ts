@@ -1,0 +1,93 @@
+// Starting and stopping a window for the shell's benchmarks, and reading the
+// report its test build writes (one JSON object per line).
+import { spawn } from "node:child_process";
+import net from "node:net";
+import { readOr, sleep } from "./shellProcesses";
+
+export const runLimitMs = 60_000;
+
+export function portAnswers(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: "127.0.0.1", port });
+    socket.setTimeout(300);
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+    socket.once("timeout", () => {
+      socket.destroy();
+      resolve(false);
+    });
+  });
+}
+
+export interface ReportLine {
+  event?: string;
+  at?: number;
+  /** The baseline's: when its page's navigation began. */
+  navigationAt?: number;
+  /** A step's number and what its script returned, or why it failed. */
+  step?: number;
+  result?: unknown;
+  error?: string;
+  page?: {
+    firstFrameAt?: number | null;
+    firstDrawAt?: number | null;
+    loadedAt?: number | null;
+    timeOrigin?: number;
+    glMs?: number;
+    programs?: number;
+    source?: string | null;
+  };
+}
+
+export function reportLines(file: string): ReportLine[] {
+  return readOr(file, "")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line) as ReportLine);
+}
+
+export interface Started {
+  pid: number;
+  startedAt: number;
+  exited: Promise<void>;
+  child: ReturnType<typeof spawn>;
+}
+
+export function start(program: string, env: NodeJS.ProcessEnv): Started {
+  const startedAt = Date.now();
+  const child = spawn(program, [], { detached: true, stdio: "ignore", env: { ...process.env, ...env } });
+  const pid = child.pid;
+  if (pid === undefined) throw new Error(`cannot start ${program}`);
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  return { pid, startedAt, exited, child };
+}
+
+export async function stop(started: Started): Promise<void> {
+  try {
+    process.kill(started.pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  const ended = await Promise.race([started.exited.then(() => true), sleep(10_000).then(() => false)]);
+  if (!ended) process.kill(-started.pid, "SIGKILL");
+  // Let the web processes go before the next start.
+  await sleep(500);
+}
+
+/** The first value `pick` finds in the report, waiting for it at most `limitMs`; fails when the window ends first. */
+export async function waitFor<T>(started: Started, report: string, pick: (line: ReportLine) => T | null, limitMs = runLimitMs): Promise<T> {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    if (Date.now() > deadline) throw new Error(`nothing shown within ${limitMs} ms`);
+    const { exitCode, signalCode } = started.child;
+    if (exitCode !== null || signalCode !== null) throw new Error(`the window ended (${signalCode ?? `code ${exitCode}`})`);
+    await sleep(20);
+    for (const line of reportLines(report)) {
+      const found = pick(line);
+      if (found !== null) return found;
+    }
+  }
+}
