@@ -1,6 +1,6 @@
 import { storeyMark } from "./building/storeyPasses";
-import { useFrame, type ThreeElements } from "@react-three/fiber";
-import { useMemo, useRef, type ReactNode } from "react";
+import { useFrame, useThree, type ThreeElements } from "@react-three/fiber";
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Agent, Floor } from "../core/records";
 import { floorLogo } from "../core/logo";
@@ -71,8 +71,11 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   const coffeeClaims = useMemo(() => new CoffeeClaims(), []);
   const dimTarget = useRef(dim);
   dimTarget.current = dim;
-  useFrame((_, delta) => {
-    if (group.current) dimFloor(group.current, dimTarget.current, delta, memory);
+  const invalidate = useThree((state) => state.invalidate);
+  // The fade runs in the frames drawn from the next one on.
+  useEffect(() => invalidate(), [dim, invalidate]);
+  useFrame((state, delta) => {
+    if (group.current && dimFloor(group.current, dimTarget.current, delta, memory) !== dimTarget.current) state.invalidate();
   });
 
   const count = workstationCount(agents);

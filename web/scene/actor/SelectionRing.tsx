@@ -2,6 +2,7 @@ import { useFrame } from "@react-three/fiber";
 import { useEffect, useMemo, useRef } from "react";
 import { MeshBasicMaterial, type Mesh } from "three";
 import { ring } from "../geometries";
+import { inView } from "../inView";
 import { palette } from "../palette";
 
 /** The flat ring under a hovered (faint) or selected figure; a selected figure's ring pulses. */
@@ -16,6 +17,7 @@ export function SelectionRing({ faint = false }: { faint?: boolean }) {
     if (!mesh.current) return;
     const size = faint ? 1 : 1 + 0.04 * Math.sin(4 * state.clock.elapsedTime);
     mesh.current.scale.set(size, size, 1);
+    if (!faint && inView(mesh.current, state.camera)) state.invalidate();
   });
   return <mesh ref={mesh} name="selection-ring" geometry={ring(0.42, 0.52, 32)} material={material} position={[0, 0.015, 0]} rotation={[-Math.PI / 2, 0, 0]} />;
 }

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { OrthographicCamera, type Camera } from "three";
 import type { Look } from "../../core/records";
 import { hashToUnit } from "../hashToUnit";
+import { inView } from "../inView";
 import { figureGeometry, type Detail, type FigureGeometry } from "./figureGeometry";
 import { useFigureMaterial } from "./figureMaterial";
 import { createFigureBody, writeSkeleton } from "./figureRig";
@@ -45,7 +46,8 @@ function showDetail(figure: FigureGeometry, detail: Detail): void {
  * blending between six poses with a small idle motion of its own. The parts
  * form one skinned mesh on a skeleton of the figure's joints, so a figure is
  * one draw call; the joints are moved every frame, and a new pose only
- * changes the target. A figure seen small is drawn in a coarser cut.
+ * changes the target. A figure seen small is drawn in a coarser cut. While
+ * it is in view it asks for frames, so a view drawn on demand keeps it moving.
  */
 export function AvatarFigure({ look, pose, poseSource, ghost = false, ...placement }: AvatarFigureProps) {
   const [body] = useState(() => createFigureBody(poseSource?.current ?? pose));
@@ -71,6 +73,8 @@ export function AvatarFigure({ look, pose, poseSource, ghost = false, ...placeme
     if (!blend.current) blend.current = startBlend(current);
     writeSkeleton(body.joints, stepBlend(blend.current, current, delta, state.clock.elapsedTime + phase));
     showDetail(shown.current, detailFor(state.camera));
+    // The idle motion never stops: a figure in view always wants the next frame.
+    if (inView(body.mesh, state.camera)) state.invalidate();
   });
 
   return (

@@ -6,6 +6,7 @@ import { renderQuality } from "../renderQuality";
 import { SceneLights } from "../SceneLights";
 import { BuildingScene } from "./BuildingScene";
 import { CameraRig } from "./CameraRig";
+import { PacedFrames } from "./PacedFrames";
 import { ResizeObserverReportingAtOnce } from "./ResizeObserverReportingAtOnce";
 import { StoreyByStoreyRender } from "./StoreyByStoreyRender";
 
@@ -30,11 +31,16 @@ function clearSelection(event: MouseEvent) {
  * next rendering update, so its GL context is made without waiting for the
  * page's first paint; later changes of size apply at once, as a window's
  * resize events already did.
+ *
+ * Frames are drawn only when something in view changes or moves, fewer
+ * while the user types, and none while a dialog covers the building or the
+ * window is hidden (see PacedFrames).
  */
 export function BuildingView() {
   const { antialias, pixelRatio } = renderQuality();
   return (
-    <Canvas resize={measureAtOnce} shadows="percentage" flat dpr={pixelRatio} gl={{ antialias, alpha: false }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
+    <Canvas frameloop="never" resize={measureAtOnce} shadows="percentage" flat dpr={pixelRatio} gl={{ antialias, alpha: false }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
+      <PacedFrames />
       <color attach="background" args={[palette.background]} />
       <CameraRig />
       <SceneLights />

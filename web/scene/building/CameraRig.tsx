@@ -1,6 +1,6 @@
 import { OrbitControls, OrthographicCamera } from "@react-three/drei";
 import { useFrame, useThree } from "@react-three/fiber";
-import { useRef } from "react";
+import { useEffect, useRef } from "react";
 import type { OrthographicCamera as OrthoCamera } from "three";
 import type { OrbitControls as OrbitControlsImpl } from "three-stdlib";
 import { useShallow } from "zustand/react/shallow";
@@ -57,6 +57,7 @@ export function CameraRig() {
   const camera = useRef<OrthoCamera>(null);
   const controls = useRef<OrbitControlsImpl>(null);
   const getState = useThree((state) => state.get);
+  const invalidate = useThree((state) => state.invalidate);
   const framing = useRef({ key: "", shownPosition, floorCount });
   framing.current.shownPosition = shownPosition;
   framing.current.floorCount = floorCount;
@@ -64,8 +65,10 @@ export function CameraRig() {
   const wantedKey = useRef(key);
   wantedKey.current = key;
   const transition = useRef<Transition | null>(null);
+  // The glide starts in the next frame drawn.
+  useEffect(() => invalidate(), [key, invalidate]);
 
-  useFrame((_, delta) => {
+  useFrame((state, delta) => {
     const cam = camera.current;
     const orbit = controls.current;
     if (!cam || !orbit) return;
@@ -86,6 +89,7 @@ export function CameraRig() {
     glide.progress = Math.min(1, glide.progress + delta / transitionSeconds);
     place(cam, orbit, blendViews(glide.from, glide.to, easeOutCubic(glide.progress)));
     if (glide.progress >= 1) transition.current = null;
+    else state.invalidate();
   });
 
   return (

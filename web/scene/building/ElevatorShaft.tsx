@@ -35,11 +35,12 @@ export function ElevatorShaft({ height, cabinTarget, stops, position }: { height
   // The stops are compared by value: the building hands over a new list on every change.
   const frame = useMemo(() => frameParts(height, stops), [height, stopsKey]);
 
-  useFrame((_, delta) => {
+  useFrame((state, delta) => {
     if (!cabin.current) return;
     const y = cabinY.current === null ? target.current : cabinStep(cabinY.current, target.current, delta);
     cabinY.current = y;
     cabin.current.position.y = y;
+    if (y !== target.current) state.invalidate();
   });
 
   return (

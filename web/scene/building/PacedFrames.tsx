@@ -1,0 +1,57 @@
+import { useStore } from "@react-three/fiber";
+import { useLayoutEffect } from "react";
+import { appStore } from "../../core/store";
+import { drawPace } from "../drawPace";
+import { browserPacerHost, FramePacer } from "../framePacer";
+import { watchInput } from "../inputActivity";
+
+/**
+ * Drives the 3D view's frames (the canvas's own loop is off): a frame is
+ * drawn when something in the scene asks for one — a change of the scene's
+ * objects, the camera controls, a figure in view, a glide or a fade under
+ * way — at the pace `drawPace` allows. Motion advances by the time between
+ * two drawn frames, so after a pause the figures are where they would be.
+ */
+export function PacedFrames() {
+  const store = useStore();
+  useLayoutEffect(() => {
+    const host = browserPacerHost;
+    const origin = host.now();
+    let pacer: FramePacer | null = null;
+    const paceChanged = () => pacer?.paceChanged();
+    const activity = watchInput(window, host.now, paceChanged);
+    pacer = new FramePacer(
+      (now) => store.getState().advance((now - origin) / 1000),
+      () => {
+        const now = host.now();
+        const sinceKeyMs = activity.sinceKeyMs(now);
+        const pace = drawPace({
+          hidden: document.visibilityState === "hidden",
+          dialogOpen: appStore.getState().dialog !== null,
+          typingFocus: activity.typingFocus(),
+          sinceKeyMs,
+        });
+        return { pace, sinceKeyMs };
+      },
+      host,
+    );
+    const paced = pacer;
+    // Every change of the scene's objects asks the root for a frame, as do the camera controls.
+    const { invalidate: ownInvalidate, set } = store.getState();
+    set({ invalidate: () => paced.request() });
+    const stopSize = store.subscribe(() => paced.request());
+    const stopDialogs = appStore.subscribe((state, before) => {
+      if (state.dialog !== before.dialog) paced.paceChanged();
+    });
+    document.addEventListener("visibilitychange", paceChanged);
+    return () => {
+      document.removeEventListener("visibilitychange", paceChanged);
+      stopDialogs();
+      stopSize();
+      set({ invalidate: ownInvalidate });
+      activity.dispose();
+      paced.dispose();
+    };
+  }, [store]);
+  return null;
+}

@@ -1,0 +1,47 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { isTypingPlace, watchInput } from "./inputActivity";
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+describe("telling where the user types", () => {
+  const places: [string, boolean][] = [
+    ['<input aria-label="Mensaje">', true],
+    ['<input type="search">', true],
+    ["<textarea></textarea>", true],
+    ["<select><option>a</option></select>", true],
+    ['<div contenteditable="true"></div>', true],
+    ['<div role="menu"><button role="menuitem" id="t">x</button></div>', true],
+    ['<button aria-expanded="true">Más ▾</button>', true],
+    ['<button aria-expanded="false">Más ▾</button>', false],
+    ["<button>Tareas</button>", false],
+    ['<input type="checkbox">', false],
+    ['<input type="range">', false],
+  ];
+  it.each(places)("%s → %s", (html, typing) => {
+    document.body.innerHTML = html;
+    const element = document.getElementById("t") ?? document.body.firstElementChild;
+    expect(isTypingPlace(element)).toBe(typing);
+  });
+
+  it("follows the focus and key presses, and stops listening when disposed", () => {
+    document.body.innerHTML = '<input id="field"><button id="button">x</button>';
+    let now = 1000;
+    const changed = vi.fn();
+    const activity = watchInput(window, () => now, changed);
+    expect(activity.sinceKeyMs(now)).toBe(Infinity);
+    document.getElementById("field")!.focus();
+    expect(activity.typingFocus()).toBe(true);
+    document.getElementById("button")!.focus();
+    expect(activity.typingFocus()).toBe(false);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
+    now = 1300;
+    expect(activity.sinceKeyMs(now)).toBe(300);
+    const calls = changed.mock.calls.length;
+    expect(calls).toBeGreaterThanOrEqual(3);
+    activity.dispose();
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "b" }));
+    expect(changed.mock.calls.length).toBe(calls);
+  });
+});
