@@ -3,7 +3,11 @@ import { useEffect, useRef } from "react";
 import { showFrameRate } from "./sceneSwitches";
 import "./scene.css";
 
-/** Name of the window property that hands the 3D view's live state (renderer, scene, camera, raycaster) to debugging tools. */
+/**
+ * Name of the window property that hands the 3D view's live state (renderer,
+ * scene, camera, raycaster) to debugging tools, and `invalidate` to ask for a
+ * frame after changing the scene by hand: the view draws only on demand.
+ */
 export const sceneDebugProperty = "__niralScene";
 
 function FrameRateBox() {
@@ -19,8 +23,8 @@ function FrameRateBox() {
     Object.defineProperty(window, sceneDebugProperty, {
       configurable: true,
       get: () => {
-        const { gl, scene, camera, raycaster } = get();
-        return { gl, scene, camera, raycaster };
+        const { gl, scene, camera, raycaster, invalidate } = get();
+        return { gl, scene, camera, raycaster, invalidate };
       },
     });
     return () => {

@@ -12,7 +12,7 @@ export const pacing = {
   reducedFrameMs: 250,
   /** After a key press the next frame waits this long, so the typed character is painted first… */
   keyQuietMs: 120,
-  /** …and the pace stays reduced this long, for shortcut keys outside any field too. */
+  /** …and the pace stays reduced this long, also when the key took the focus out of the field (Tab, Enter). */
   typingLingerMs: 1000,
 } as const;
 
@@ -21,7 +21,7 @@ export interface PaceInputs {
   dialogOpen: boolean;
   /** A text field, select or menu of the page has the focus. */
   typingFocus: boolean;
-  /** Time since the latest key press, in ms (Infinity when there was none). */
+  /** Time since the latest key press in a field, select or menu, in ms (Infinity when there was none). */
   sinceKeyMs: number;
 }
 

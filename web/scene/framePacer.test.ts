@@ -9,7 +9,7 @@ describe("the pace the 3D view may draw at", () => {
     ["a dialog open while typing in it", { hidden: false, dialogOpen: true, typingFocus: true, sinceKeyMs: 5 }, "held"],
     ["the window hidden", { hidden: true, dialogOpen: false, typingFocus: true, sinceKeyMs: Infinity }, "held"],
     ["a field focused", { hidden: false, dialogOpen: false, typingFocus: true, sinceKeyMs: Infinity }, "reduced"],
-    ["a key pressed just now outside any field", { hidden: false, dialogOpen: false, typingFocus: false, sinceKeyMs: 300 }, "reduced"],
+    ["a key pressed in a field just now, the focus gone since", { hidden: false, dialogOpen: false, typingFocus: false, sinceKeyMs: 300 }, "reduced"],
     ["the last key long ago", { hidden: false, dialogOpen: false, typingFocus: false, sinceKeyMs: pacing.typingLingerMs }, "full"],
   ];
   it.each(cases)("%s", (_, inputs, pace) => expect(drawPace(inputs)).toBe(pace));

@@ -25,7 +25,7 @@ describe("telling where the user types", () => {
     expect(isTypingPlace(element)).toBe(typing);
   });
 
-  it("follows the focus and key presses, and stops listening when disposed", () => {
+  it("follows the focus and key presses in typing places, and stops listening when disposed", () => {
     document.body.innerHTML = '<input id="field"><button id="button">x</button>';
     let now = 1000;
     const changed = vi.fn();
@@ -33,15 +33,20 @@ describe("telling where the user types", () => {
     expect(activity.sinceKeyMs(now)).toBe(Infinity);
     document.getElementById("field")!.focus();
     expect(activity.typingFocus()).toBe(true);
+    const field = document.getElementById("field")!;
+    field.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
     document.getElementById("button")!.focus();
     expect(activity.typingFocus()).toBe(false);
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "a" }));
     now = 1300;
+    expect(activity.sinceKeyMs(now)).toBe(300);
+    // A shortcut key outside any field is no typing.
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "2", bubbles: true }));
     expect(activity.sinceKeyMs(now)).toBe(300);
     const calls = changed.mock.calls.length;
     expect(calls).toBeGreaterThanOrEqual(3);
     activity.dispose();
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "b" }));
+    field.dispatchEvent(new KeyboardEvent("keydown", { key: "b", bubbles: true }));
+    expect(activity.sinceKeyMs(now)).toBe(300);
     expect(changed.mock.calls.length).toBe(calls);
   });
 });

@@ -10,18 +10,21 @@ export function isTypingPlace(element: Element | null): boolean {
 
 export interface InputActivity {
   typingFocus(): boolean;
-  /** Time since the latest key press, in ms (Infinity when there was none). */
+  /** Time since the latest key press in a typing place, in ms (Infinity when there was none). */
   sinceKeyMs(now: number): number;
   dispose(): void;
 }
 
 /**
  * Follows the page's focus and key presses and tells `onChange` of each.
- * Key presses are seen before anything else on the page handles them.
+ * Key presses are seen before anything else on the page handles them; only
+ * those in a typing place count as typing: a shortcut key's effect is the
+ * building itself (a floor's glide, say), which must not slow down.
  */
 export function watchInput(target: Window, now: () => number, onChange: () => void): InputActivity {
   let lastKeyAt = Number.NEGATIVE_INFINITY;
-  const onKey = () => {
+  const onKey = (event: KeyboardEvent) => {
+    if (!(event.target instanceof Element) || !isTypingPlace(event.target)) return;
     lastKeyAt = now();
     onChange();
   };

@@ -94,11 +94,18 @@ export async function sampleWhileRunning<T>(page: Page, ms: number, stepMs: numb
   return samples;
 }
 
-/** With the fake clock: runs it until the renderer has drawn `count` more frames (the first ones wait for the canvas to be measured). */
+/**
+ * With the fake clock: asks for frames and runs it until the renderer has
+ * drawn `count` more (the first ones wait for the canvas to be measured). A
+ * view drawn on demand needs the asking when a test changed the scene by hand.
+ */
 export async function runFrames(page: Page, count = 2): Promise<void> {
-  const drawn = () =>
-    page.evaluate(() => (window as unknown as { __niralScene?: { gl: { info: { render: { frame: number } } } } }).__niralScene?.gl.info.render.frame ?? 0);
+  type View = { gl: { info: { render: { frame: number } } }; invalidate(): void };
+  const drawn = () => page.evaluate(() => (window as unknown as { __niralScene?: View }).__niralScene?.gl.info.render.frame ?? 0);
   const target = (await drawn()) + count;
-  for (let i = 0; i < 200 && (await drawn()) < target; i++) await page.clock.runFor(50);
+  for (let i = 0; i < 200 && (await drawn()) < target; i++) {
+    await page.evaluate(() => (window as unknown as { __niralScene?: View }).__niralScene?.invalidate());
+    await page.clock.runFor(50);
+  }
   if ((await drawn()) < target) throw new Error("the 3D view drew no frames");
 }
