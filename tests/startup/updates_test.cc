@@ -329,10 +329,13 @@ TEST_F(UpdateTest, UpdateInstallWaitsForTheBackupAndEndsInTheNewVersion) {
       << alert;
   page = wait_for_page(old, offering("Actualizar a 0.2.2"));
   ASSERT_TRUE(page) << latest_page(old);
-  // The failed offer is withdrawn and the one a new check finds is shown.
-  EXPECT_EQ((*page)["updateLabels"],
-            json({"Actualizar a 0.2.2", "Actualizando…", nullptr, "Actualizar a 0.2.2"}))
-      << "no percentage without a length";
+  // The failed offer is withdrawn and the one a new check finds is shown; the
+  // button may or may not be seen gone in between, depending on when the check answers.
+  json shown_labels = json::array();
+  for (const auto& label : (*page)["updateLabels"])
+    if (!label.is_null()) shown_labels.push_back(label);
+  EXPECT_EQ(shown_labels, json({"Actualizar a 0.2.2", "Actualizando…", "Actualizar a 0.2.2"}))
+      << "no percentage without a length: " << (*page)["updateLabels"].dump();
   EXPECT_TRUE(std::ranges::any_of((*page)["console"], [](const json& line) {
     return line.get<std::string>().find("does not match its contents") != std::string::npos;
   })) << "the shell's own detail goes to the log";
