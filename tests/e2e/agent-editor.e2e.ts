@@ -3,7 +3,16 @@ import type { Page } from "playwright-core";
 import { openPage, saveScreenshot } from "./support/browser";
 
 // Every WebGL context the page makes, so the test can see which one the preview got and whether it was let go.
+// Math.random is seeded, so the looks 🎲 Aleatorio draws are the same on every run: a random pair of
+// near-alike looks would otherwise change too few pixels now and then.
 const trackContexts = `
+  let seed = 0x2f6b1d3a;
+  Math.random = () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
   window.__contexts = [];
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
