@@ -64,7 +64,7 @@ TEST(ExecArguments, ReadBackWhatExecValueWrites) {
   const std::vector<std::string> paths = {
       "/opt/niral/niral", "/home/ana/Mis Apps/niral", R"(/a"b)", "/a$b`c",
       R"(/a\b)",          "/opt/100% seguro/x",       "/o'neil", "/a\tb",
-      "/home/añá/niral",
+      "/home/añá/niral",  "/opt/100%/niral",
   };
   for (const auto& path : paths) {
     const auto written = exec_value({path, "--x", "a b"});
