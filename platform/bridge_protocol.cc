@@ -57,7 +57,7 @@ std::string channel_delivery_script(long long channel_id, std::string_view page,
          to_script_json(std::string(page)) + ");";
 }
 
-std::string bridge_script(std::string_view window_label, bool software_gl) {
+std::string bridge_script(std::string_view window_label, bool software_gl, std::string_view home) {
   // The label is fixed here, per webview. Calls go to the relay of the
   // bridge's own script world as DOM events of this document; `page` is new
   // for every load, so a shell-to-page message meant for an earlier load of
@@ -71,6 +71,8 @@ std::string bridge_script(std::string_view window_label, bool software_gl) {
          to_script_json(std::string(window_label)) + R"js(;
   const softwareGl = )js" +
          (software_gl ? "true" : "false") + R"js(;
+  const home = )js" +
+         to_script_json(std::string(home)) + R"js(;
   const page = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) =>
     n.toString(16).padStart(8, "0"),
   ).join("");
@@ -156,7 +158,7 @@ std::string bridge_script(std::string_view window_label, bool software_gl) {
 
   Object.defineProperty(window, "__niralShellDeliver", { value: deliver });
   Object.defineProperty(window, "niralShell", {
-    value: Object.freeze({ label, softwareGl, invoke, listen }),
+    value: Object.freeze({ label, softwareGl, home, invoke, listen }),
     enumerable: true,
   });
 })();

@@ -58,9 +58,11 @@ std::string channel_delivery_script(long long channel_id, std::string_view page,
                                     const nlohmann::json& payload);
 
 // The document-start script that gives a page `window.niralShell`: the
-// window's label, whether WebGL is drawn by the processor (`softwareGl`), and
-// the functions that call the shell and listen to it.
-std::string bridge_script(std::string_view window_label, bool software_gl = false);
+// window's label, whether WebGL is drawn by the processor (`softwareGl`), the
+// user's home folder (`home`), and the functions that call the shell and
+// listen to it.
+std::string bridge_script(std::string_view window_label, bool software_gl = false,
+                          std::string_view home = {});
 
 // The document-start script of kBridgeWorld that carries the page's calls to
 // the message handler and the answers back.

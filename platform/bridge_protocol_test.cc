@@ -60,6 +60,10 @@ TEST(BridgeScripts, TheLabelIsEmbeddedAsAStringLiteral) {
 TEST(BridgeScripts, ThePageLearnsWhetherWebGlIsDrawnByTheProcessor) {
   EXPECT_NE(bridge_script("main", true).find("const softwareGl = true;"), std::string::npos);
   EXPECT_NE(bridge_script("main", false).find("const softwareGl = false;"), std::string::npos);
+  // The user's home, so the page proposes folders as this desktop writes them.
+  EXPECT_NE(
+      bridge_script("main", false, "/home/ana \"x\"").find(R"(const home = "/home/ana \"x\"";)"),
+      std::string::npos);
 }
 
 }  // namespace

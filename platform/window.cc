@@ -301,7 +301,8 @@ Result<std::unique_ptr<Window>> make_window(App::Impl& app, const WindowConfig& 
   impl->content_manager.reset(webkit_user_content_manager_new());
   // Every frame gets the bridge, so a call from a frame is answered (and
   // refused) rather than left hanging; only the top-level document's count.
-  add_user_script(impl->content_manager.get(), bridge_script(config.label, app.software_gl),
+  add_user_script(impl->content_manager.get(),
+                  bridge_script(config.label, app.software_gl, g_get_home_dir()),
                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   const std::string bridge_world(kBridgeWorld);
   add_user_script(impl->content_manager.get(), bridge_relay_script(),

@@ -170,6 +170,40 @@ TEST_F(FirstDayTest, DownloadsGoToTheDownloadFolderNeverOverAnotherFileAndThePag
   screenshot("descarga-guardada.png");
 }
 
+TEST_F(FirstDayTest, FoldersAreProposedUnderTheHomeFolderAndTextsNameThisDesktop) {
+  ASSERT_GT(start_program(), 0) << read_file(report_path());
+  const auto shown = step(R"js(
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const button = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim().startsWith(text));
+    const field = (label) => [...document.querySelectorAll("label.field")].find((f) => f.textContent.includes(label))?.querySelector("input");
+    button("Más ▾").click();
+    await pause(100);
+    button("+ Nuevo piso").click();
+    await pause(200);
+    const name = document.querySelector('input[placeholder="Cliente nuevo"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(name, "Tienda online");
+    name.dispatchEvent(new Event("input", { bubbles: true }));
+    await pause(200);
+    const folder = field("Carpeta del piso");
+    const newFloor = { value: folder?.value ?? null, placeholder: folder?.placeholder ?? null };
+    document.querySelector('.dialog-close').click();
+    await pause(100);
+    await pause(300);
+    if (!button("Avisos")) button("Más ▾").click();
+    await pause(200);
+    button("Avisos").click();
+    await pause(200);
+    return { home: window.niralShell.home, newFloor, title: document.querySelector('[role="dialog"]')?.getAttribute("aria-label") };
+  )js");
+  ASSERT_TRUE(shown && shown->contains("result")) << shown.value_or(json()).dump();
+  const json result = (*shown)["result"];
+  EXPECT_EQ(result["home"], home_.string()) << shown->dump();
+  EXPECT_EQ(result["newFloor"]["value"], (home_ / "dev" / "tienda-online").string());
+  EXPECT_EQ(result["newFloor"]["placeholder"], (home_ / "dev" / "cliente").string());
+  EXPECT_EQ(result["title"], "Avisos del escritorio");
+  screenshot("avisos-del-escritorio.png");
+}
+
 TEST_F(FirstDayTest, CompactWindowShowsTheMainWindowsSimulatedWorld) {
   ASSERT_GT(start_program(), 0) << read_file(report_path());
   ASSERT_TRUE(step(R"js(

@@ -14,6 +14,8 @@ export interface DesktopShell {
   readonly label: string;
   /** The shell's judgement that WebGL is drawn by the processor (no GPU to draw on, or Mesa told so). */
   readonly softwareGl?: boolean;
+  /** The user's home folder, as this desktop writes paths. */
+  readonly home?: string;
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: ShellEventHandler): () => void;
 }

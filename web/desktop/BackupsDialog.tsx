@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { exampleExportPath } from "../core/baseFolder";
 import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
 import { useLatestAnswer } from "../core/useLatestAnswer";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
@@ -114,7 +115,7 @@ export function BackupsDialog() {
           className="backups-path"
           aria-label="Archivo exportado"
           spellCheck={false}
-          placeholder="C:\Users\…\Documents\NIRAL\exportaciones\niral-…"
+          placeholder={exampleExportPath()}
           value={importPath}
           onChange={(event) => setImportPath(event.target.value)}
         />

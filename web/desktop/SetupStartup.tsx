@@ -32,7 +32,7 @@ export function SetupStartup({ insideShell, autostart, onAutostart, updates, onU
               disabled={autostart?.enabled == null}
               onChange={(event) => onAutostart(switchAutostart(event.target.checked))}
             />
-            <span>Arrancar el calvorna con Windows</span>
+            <span>Arrancar el calvorna al iniciar sesión</span>
           </label>
           {autostart?.failure && (
             <p className="check-failed" role="alert">
@@ -55,7 +55,7 @@ export function SetupStartup({ insideShell, autostart, onAutostart, updates, onU
           </label>
         </>
       ) : (
-        <p className="muted-note">Arranque con Windows y atajo global: solo en la app de escritorio.</p>
+        <p className="muted-note">Arranque al iniciar sesión y atajo global: solo en la app de escritorio.</p>
       )}
       <div>
         <button type="button" className="btn" onClick={() => appStore.getState().openDialog({ kind: "notifications" })}>

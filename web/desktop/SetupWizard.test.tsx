@@ -350,7 +350,7 @@ describe("setup wizard", () => {
     await open();
     const box = () =>
       [...view.container.querySelectorAll("label")]
-        .find((label) => label.textContent?.trim() === "Arrancar el calvorna con Windows")!
+        .find((label) => label.textContent?.trim() === "Arrancar el calvorna al iniciar sesión")!
         .querySelector("input")!;
     const said = () => q('[role="alert"]')?.textContent ?? null;
     // An entry the desktop switched off reads as off.

@@ -8,10 +8,9 @@ import { joinFolder } from "../core/format";
 import { pendingFloorId, SetupProjects } from "./SetupProjects";
 import { SetupStartup } from "./SetupStartup";
 import { insideDesktopShell } from "../bridge/shell";
+import { defaultBaseDir } from "../core/baseFolder";
 import { updateChecksEnabled } from "../bridge/updatePreference";
 import "./desktop.css";
-
-export const defaultBaseDir = "C:\\dev";
 
 /** The first-run setup form; everything but the three texts reaches the backend as soon as it is pressed. */
 export function SetupWizard({ onClose }: { onClose?: () => void }) {
@@ -20,7 +19,7 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
   const login = useAppStore((s) => s.claudeLogin);
   const insideShell = insideDesktopShell();
 
-  const [baseDir, setBaseDir] = useState(setup?.baseDir || defaultBaseDir);
+  const [baseDir, setBaseDir] = useState(() => setup?.baseDir || defaultBaseDir());
   const [ownerName, setOwnerName] = useState(setup?.ownerName ?? "");
   const [companyName, setCompanyName] = useState(setup?.companyName ?? "");
   const [checks, setChecks] = useState<readonly EnvironmentCheck[] | null>(null);

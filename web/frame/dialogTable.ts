@@ -17,7 +17,7 @@ export const dialogTable: Readonly<Record<DialogKind, DialogKindInfo>> = {
   trash: { title: "Papelera", wide: false, closes: false, rebuildOn: [] },
   setup: { title: "Configuración inicial", wide: false, closes: true, rebuildOn: [] },
   search: { title: "Buscar", wide: true, closes: false, rebuildOn: [] },
-  notifications: { title: "Avisos de Windows", wide: false, closes: false, rebuildOn: [] },
+  notifications: { title: "Avisos del escritorio", wide: false, closes: false, rebuildOn: [] },
   roster: { title: "Plantilla del piso", wide: true, closes: false, rebuildOn: ["floorId", "rootPath"] },
   import: { title: "Importar proyecto", wide: true, closes: false, rebuildOn: [] },
   roles: { title: "Roles", wide: true, closes: false, rebuildOn: [] },

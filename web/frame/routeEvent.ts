@@ -6,7 +6,7 @@ import type { StoreApi } from "zustand/vanilla";
 export type EventListenerAfterStore = (event: BackendEvent, before: AppState, after: AppState) => void;
 
 /**
- * The main view's event path: the store first, then each listener (Windows
+ * The main view's event path: the store first, then each listener (desktop
  * notifications, then sounds), so they always see the event applied and can
  * compare the state before with the state after.
  */

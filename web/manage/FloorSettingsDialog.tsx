@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { exampleFolder } from "../core/baseFolder";
 import { sendCommand } from "../core/link";
 import type { Floor } from "../core/records";
 import { useAppStore } from "../core/store";
@@ -65,7 +66,7 @@ function FloorSettingsForm({ floor, onClose }: { floor: Floor; onClose(): void }
             type="text"
             className="mono"
             value={form.folder}
-            placeholder="C:\dev\cliente"
+            placeholder={exampleFolder("cliente")}
             spellCheck={false}
             onChange={(event) => change({ folder: event.target.value })}
           />

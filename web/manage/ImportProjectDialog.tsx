@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { DialogRequest } from "../core/dialogs";
-import { modelLabel } from "../core/format";
+import { defaultBaseDir } from "../core/baseFolder";
+import { joinFolder, modelLabel } from "../core/format";
 import { backendCommands, backendQueries, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore } from "../core/store";
@@ -32,7 +33,7 @@ const startingChoice = (agents: readonly ImportAgent[]) =>
 
 /** "Importar proyecto": reads a project folder and brings its instructions, docs and agents onto a floor. */
 export function ImportProjectDialog({ request }: { request: DialogRequest }) {
-  const [folder, setFolder] = useState(request.rootPath ?? "C:\\dev\\");
+  const [folder, setFolder] = useState(() => request.rootPath ?? joinFolder(defaultBaseDir(), ""));
   const [preview, setPreview] = useState<ImportProposal | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [reading, setReading] = useState(false);

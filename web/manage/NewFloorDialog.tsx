@@ -1,5 +1,6 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { backendQueries, sendCommand, type ImportProposal } from "../core/link";
+import { exampleFolder } from "../core/baseFolder";
 import { appStore, useAppStore } from "../core/store";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import {
@@ -107,7 +108,7 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
             type="text"
             className="mono"
             value={folder}
-            placeholder="C:\dev\cliente"
+            placeholder={exampleFolder("cliente")}
             spellCheck={false}
             onChange={(event) => setEditedFolder(event.target.value)}
           />

@@ -3,6 +3,7 @@
 
 import type { FloorChanges, ImportPreview, ImportProposal } from "../core/link";
 import type { Agent, Floor, Setup } from "../core/records";
+import { defaultBaseDir } from "../core/baseFolder";
 import { folderName, joinFolder } from "../core/format";
 import { floorSlug } from "../core/sim/worlds";
 
@@ -14,8 +15,6 @@ export function firstUnusedColor(floors: Readonly<Record<string, Floor>>): strin
   const used = new Set(Object.values(floors).map((floor) => String(floor.color ?? "").toUpperCase()));
   return floorColors.find((color) => !used.has(color)) ?? floorColors[0];
 }
-
-export const defaultBaseDir = "C:\\dev";
 
 /**
  * Lower case, accents dropped, hyphens between words; letters and digits in
@@ -46,7 +45,7 @@ export function floorFolderName(name: string, floors: Readonly<Record<string, Fl
 /** The folder under which new floors go: the setup's, or the default when none is set. */
 export function baseDirOf(setup: Setup | null): string {
   const baseDir = setup?.baseDir;
-  return typeof baseDir === "string" && baseDir.trim() !== "" ? baseDir : defaultBaseDir;
+  return typeof baseDir === "string" && baseDir.trim() !== "" ? baseDir : defaultBaseDir();
 }
 
 /**

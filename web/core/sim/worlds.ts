@@ -1,5 +1,7 @@
 import type { Agent, Floor, Look, ModelChoice, Permissions } from "../records";
 import { builtInRoleList, builtInRoles } from "../roles";
+import { defaultBaseDir } from "../baseFolder";
+import { joinFolder } from "../format";
 
 /** The simulated building's floors and agents, the only part of it that is stored. */
 export interface SimulatorWorld {
@@ -19,9 +21,9 @@ const presets = {
 type PresetName = keyof typeof presets;
 
 const seedFloorRows = [
-  { id: "floor-velkop", name: "Velkop", color: "#1D9E75", rootPath: "C:\\dev\\velkop", level: 1 },
-  { id: "floor-lomar", name: "Lomar", color: "#7F77DD", rootPath: "C:\\dev\\lomar", level: 2 },
-  { id: "floor-quesca", name: "Quesca", color: "#D85A30", rootPath: "C:\\dev\\quesca", level: 3 },
+  { id: "floor-velkop", name: "Velkop", color: "#1D9E75", folder: "velkop", level: 1 },
+  { id: "floor-lomar", name: "Lomar", color: "#7F77DD", folder: "lomar", level: 2 },
+  { id: "floor-quesca", name: "Quesca", color: "#D85A30", folder: "quesca", level: 3 },
 ] as const;
 
 interface SeedAgentRow {
@@ -85,10 +87,11 @@ function seedAgent(row: SeedAgentRow, rootPath: string): Agent {
   };
 }
 
-/** The building a first start shows: three floors with 4, 3 and 3 agents. */
-export function seedWorld(): SimulatorWorld {
-  const floors: Floor[] = seedFloorRows.map((row) => ({
+/** The building a first start shows: three floors with 4, 3 and 3 agents, their folders under the base folder. */
+export function seedWorld(baseDir: string = defaultBaseDir()): SimulatorWorld {
+  const floors: Floor[] = seedFloorRows.map(({ folder, ...row }) => ({
     ...row,
+    rootPath: joinFolder(baseDir, folder),
     slug: row.name.toLowerCase(),
     status: "active",
     createdAt: seedCreatedAt,
