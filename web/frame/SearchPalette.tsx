@@ -4,7 +4,7 @@ import { backendQueries } from "../core/link";
 import type { Message } from "../core/records";
 import { listedAgents } from "../core/listedAgents";
 import { appStore, useAppStore } from "../core/store";
-import { searchLimits, searchResults } from "./searchResults";
+import { searchLimits, searchResults, storedMessageMatcher } from "./searchResults";
 import "./shortcuts.css";
 
 /**
@@ -44,14 +44,15 @@ export function SearchPalette() {
   const trimmed = text.trim();
   const answer = useBackendMessages(trimmed);
   const searching = trimmed !== "";
-  // What the results are made of, and nothing more: agents changing state or
-  // chat arriving while the field is empty leave the list, and the palette, alone.
+  const [matchStored] = useState(storedMessageMatcher);
+  // What the results are made of, and nothing more: agents changing state, or
+  // chat lines that do not hold the text, leave the list, and the palette, alone.
   const input = useAppStore(
     useShallow((s) => ({
       floors: s.floors,
       agents: listedAgents(s.agents),
       tasks: s.tasks,
-      messages: searching ? s.messages : noMessages,
+      messages: searching ? matchStored(trimmed, s.messages) : noMessages,
       selectedFloorId: s.selectedFloorId,
     })),
   );

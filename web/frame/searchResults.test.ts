@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Message } from "../core/records";
 import { makeAgent, makeFloor, makeTask } from "../core/testFixtures";
-import { foldForSearch, messageExcerpt, searchResults, type SearchInput } from "./searchResults";
+import { foldForSearch, messageExcerpt, searchLimits, searchResults, storedMessageMatcher, type SearchInput } from "./searchResults";
 
 const input: SearchInput = {
   floors: {
@@ -122,6 +122,31 @@ describe("messages", () => {
     const decomposed = "e\u0301".repeat(30) + "x".repeat(15) + "MATCH" + "y".repeat(90);
     // 40 units before the match would start on an accent mark: the cut starts at the next whole letter.
     expect(messageExcerpt(decomposed, "match")).toBe("e\u0301".repeat(12) + "x".repeat(15) + "MATCH" + "y".repeat(75));
+  });
+});
+
+describe("the stored chat as the palette searches it", () => {
+  const line = (i: number, text: string): Message => ({ id: `m${i}`, agentId: "a1", role: "agent", text, ts: "2026-12-13T10:00:00" });
+  const chat = Array.from({ length: 500 }, (_, i) => line(i, i % 10 === 0 ? `portada ${i}` : `otra cosa ${i}`));
+
+  it("keeps the newest matches, oldest first, and gives the same list back while new lines do not match", () => {
+    const match = storedMessageMatcher();
+    const first = match(" Portada ", chat);
+    expect(first.map((m) => m.id)).toEqual(Array.from({ length: searchLimits.messages }, (_, i) => `m${300 + i * 10}`));
+    const longer = [...chat, line(500, "nada que ver"), line(501, "tampoco")];
+    expect(match("portada", longer)).toBe(first);
+    const withMatch = [...longer, line(502, "La PORTADA nueva")];
+    const next = match("portada", withMatch);
+    expect(next.map((m) => m.id)).toEqual([...first.slice(1).map((m) => m.id), "m502"]);
+  });
+
+  it("searches the whole list again when it was replaced rather than grown, or the text changed", () => {
+    const match = storedMessageMatcher();
+    match("portada", chat);
+    const replaced = [line(900, "portada de otra conexión"), line(901, "sin más")];
+    expect(match("portada", replaced).map((m) => m.id)).toEqual(["m900"]);
+    expect(match("conexion", replaced).map((m) => m.id)).toEqual(["m900"]);
+    expect(match("más", replaced).map((m) => m.id)).toEqual(["m901"]);
   });
 });
 

@@ -67,6 +67,44 @@ export function messageExcerpt(text: string, foldedQuery: string): string {
   return text.slice(start, end).replace(/\s+/g, " ");
 }
 
+function newestMatches(messages: readonly Message[], query: string, from: number): Message[] {
+  const found: Message[] = [];
+  for (let i = messages.length - 1; i >= from && found.length < searchLimits.messages; i--) {
+    if (foldForSearch(messages[i]!.text).includes(query)) found.push(messages[i]!);
+  }
+  return found.reverse();
+}
+
+/**
+ * The palette's view of the chat held in the store: for a text, the newest
+ * messages that hold it (at most as many as the palette lists), oldest first.
+ * Chat lines are only ever appended, so a longer list is searched only in its
+ * new tail, and the same array comes back while no new line matches; any
+ * other change of the list, or of the text, searches it whole.
+ */
+export function storedMessageMatcher(): (text: string, messages: readonly Message[]) => readonly Message[] {
+  let held: { query: string; messages: readonly Message[]; matches: readonly Message[] } | null = null;
+  return (text, messages) => {
+    const query = foldForSearch(text.trim());
+    if (held !== null && held.query === query && held.messages === messages) return held.matches;
+    const before = held?.query === query ? held.messages : null;
+    const appended =
+      before !== null &&
+      before.length > 0 &&
+      messages.length >= before.length &&
+      messages[before.length - 1] === before[before.length - 1];
+    let matches: readonly Message[];
+    if (appended) {
+      const fresh = newestMatches(messages, query, before.length);
+      matches = fresh.length === 0 ? held!.matches : [...held!.matches, ...fresh].slice(-searchLimits.messages);
+    } else {
+      matches = newestMatches(messages, query, 0);
+    }
+    held = { query, messages, matches };
+    return matches;
+  };
+}
+
 export interface SearchInput {
   floors: Readonly<Record<string, Floor>>;
   agents: KeyedMap<ListedAgent>;

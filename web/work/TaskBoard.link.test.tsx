@@ -171,6 +171,15 @@ describe("the board and the palette over the test backend", () => {
     commits = 0;
     await agentEvents();
     expect(commits).toBe(0);
+    // A chat line that does not hold the text changes nothing the palette shows; one that does is listed.
+    const messageCount = appStore.getState().messages.length;
+    backend!.push({ type: "agent.message", ts: new Date().toISOString(), id: "m2", agentId: "a2", role: "agent", text: "sin relación" });
+    await until(() => appStore.getState().messages.length === messageCount + 1, "the chat line", socketWaitMs);
+    expect(commits).toBe(0);
+    backend!.push({ type: "agent.message", ts: new Date().toISOString(), id: "m3", agentId: "a2", role: "agent", text: "otra portada" });
+    await until(() => commits > 0, "the matching chat line drawn", socketWaitMs);
+    expect(document.querySelector(".search-results")?.textContent).toContain("Tomás: …otra portada…");
+    commits = 0;
     backend!.push({ type: "agent.updated", ts: new Date().toISOString(), agent: { ...agents[0], name: "Lucía Portada" } });
     await until(() => commits > 0, "the rename drawn", socketWaitMs);
   });
