@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { exampleExportPath } from "../core/baseFolder";
 import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
+import { useAppStore } from "../core/store";
 import { useLatestAnswer } from "../core/useLatestAnswer";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
 import "./safekeeping.css";
@@ -17,6 +18,7 @@ const restoreQuestion =
 export function BackupsDialog() {
   const [reloads, setReloads] = useState(0);
   const [importPath, setImportPath] = useState("");
+  const simulated = useAppStore((s) => s.source === "sim");
   const answer = useLatestAnswer(async () => {
     const asked = backendQueries.backups();
     return { backups: await asked, read: answeredByBackend(asked) };
@@ -75,11 +77,21 @@ export function BackupsDialog() {
 
   return (
     <div className="dialog-body safe-dialog backups-dialog">
-      {answer?.read && (
+      {simulated && (
+        <p className="safe-notice" role="status">
+          Las copias de seguridad no están disponibles sin el backend real: el simulador no hace copias.
+        </p>
+      )}
+      {answer?.read && !simulated && (
         <p className="safe-muted">
-          Se guarda una copia al día (las 14 últimas) y otra antes de cada actualización, en{" "}
-          <code>{answer.backups.dir}</code>. Las copias llevan el calvorna entero (pisos, agentes, chat, tareas,
-          economía, cuadernos) pero no tu API key. Tus proyectos no están aquí: siguen en sus carpetas.
+          Se guarda una copia al día (las 14 últimas) y otra antes de cada actualización
+          {answer.backups.dir ? (
+            <>
+              , en <code>{answer.backups.dir}</code>
+            </>
+          ) : null}
+          . Las copias llevan el calvorna entero (pisos, agentes, chat, tareas, economía, cuadernos) pero no tu API
+          key. Tus proyectos no están aquí: siguen en sus carpetas.
         </p>
       )}
       {answer?.read && answer.backups.pendingRestore && (

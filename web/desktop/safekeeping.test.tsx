@@ -173,6 +173,17 @@ describe("the backups dialog", () => {
     );
   });
 
+  it("shows no empty folder, and in the simulator says that copies need the real backend", async () => {
+    open({ kind: "backups" });
+    asked[0].answer({ list: [], dir: "", pendingRestore: false });
+    await answered();
+    expect(text()).toContain("Se guarda una copia al día (las 14 últimas) y otra antes de cada actualización. Las copias");
+    expect(box().querySelector("code")).toBeNull();
+    run(() => appStore.getState().setSource("sim"));
+    expect(text()).toContain("Las copias de seguridad no están disponibles sin el backend real: el simulador no hace copias.");
+    expect(text()).not.toContain("Se guarda una copia al día");
+  });
+
   it("makes a copy and reloads 1.5 s later; exports without reloading", async () => {
     vi.useFakeTimers();
     open({ kind: "backups" });

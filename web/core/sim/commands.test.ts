@@ -3,7 +3,8 @@ import type { Task } from "../records";
 import type { NewAgent } from "../link/contract";
 import { dayKey } from "../format";
 import { createPageState } from "./pageState";
-import { harness, storedWorld, testStart, twoAgentWorld, type Harness } from "./testing";
+import { workNotKeptNotice } from "./core";
+import { harness, memoryStorage, storedWorld, testStart, twoAgentWorld, type Harness } from "./testing";
 import type { SimulatorWorld } from "./worlds";
 
 beforeEach(() => {
@@ -360,22 +361,48 @@ describe("failure rule: what the simulator does not hold", () => {
     h.sim.stop();
   });
 
-  it("accepts the commands that need the real backend and does nothing", () => {
-    const h = started();
+  it("accepts the commands that need the real backend, saying so for those the user asks for by name", () => {
+    const notices: string[] = [];
+    const h = harness({ world: twoAgentWorld(), onNotice: (text) => notices.push(text) });
+    h.sim.start();
+    h.clear();
+    notices.splice(0);
     h.sim.importProject({ rootPath: "C:\\x", floorName: "X", color: "#1D9E75", agents: [], instructions: true, docs: true });
-    h.sim.restoreFloor("f1");
-    h.sim.restoreAgent("a1");
-    h.sim.undoCheckpoint("a1");
     h.sim.saveSetup({ done: true, baseDir: "C:\\dev", ownerName: "Yo", companyName: "Empresa" });
     h.sim.installHooks();
     h.sim.claudeLogin();
     h.sim.claudeLoginCode("1234");
     h.sim.setAuth("api", "clave");
+    expect(notices).toEqual([]);
+    h.sim.restoreFloor("f1");
+    h.sim.restoreAgent("a1");
+    h.sim.undoCheckpoint("a1");
     h.sim.backupNow("a-mano");
     h.sim.exportBuilding();
     h.sim.restoreBackup("C:\\copia.zip");
+    expect(notices).toEqual(
+      ["Recuperar un piso", "Recuperar un agente", "Deshacer un turno", "Hacer una copia", "Exportar el calvorna", "Restaurar una copia"].map(
+        (what) => `${what}: no está disponible sin el backend real.`,
+      ),
+    );
     expect(h.events).toEqual([]);
     h.sim.stop();
+  });
+
+  it("says once, for good, that its tasks, chat and money are not kept; never for the test world", () => {
+    const notices: string[] = [];
+    const storage = memoryStorage(twoAgentWorld());
+    for (let start = 0; start < 2; start++) {
+      const h = harness({ storage, onNotice: (text) => notices.push(text) });
+      h.sim.start();
+      h.sim.stop();
+    }
+    expect(notices).toEqual([workNotKeptNotice]);
+    const perf: string[] = [];
+    const h = harness({ perf: true, onNotice: (text) => perf.push(text) });
+    h.sim.start();
+    h.sim.stop();
+    expect(perf).toEqual([]);
   });
 
   it("ignores commands once stopped", () => {

@@ -2,7 +2,7 @@ import type { Agent, EconomySettings, Floor, Role, RosterEntry, Task } from "../
 import type { AgentChanges, CommandSet, FloorChanges, NewAgent, NewFloor, NewTask, TaskChange } from "../link/contract";
 import { isBackendEvent } from "../eventCheck";
 import { desksPerFloor } from "../floors";
-import type { SimulatorCore } from "./core";
+import { withoutBackendNotice, type SimulatorCore } from "./core";
 import type { AgentLives } from "./life";
 import { bookEntry, bookInvoiceChange, bookOpeningCapital } from "./bookkeeping";
 import { between } from "./random";
@@ -292,21 +292,22 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
     core.emit("role.updated", { role });
   }
 
-  // What needs the real backend (folders on disk, Claude, backups) is
-  // accepted and ignored here.
+  // What needs the real backend (folders on disk, Claude) is accepted and
+  // ignored here; what the user asked for by name is answered with a notice.
   const ignored = () => {};
+  const unavailable = (what: string) => () => core.notify(withoutBackendNotice(what));
 
   return {
     createFloor,
     updateFloor,
     archiveFloor,
-    restoreFloor: ignored,
+    restoreFloor: unavailable("Recuperar un piso"),
     setFloorLogo,
     createAgent,
     updateAgent,
     moveAgent,
     retireAgent,
-    restoreAgent: ignored,
+    restoreAgent: unavailable("Recuperar un agente"),
     releaseAgent,
     hireAgent,
     pauseAgent: (agentId) => lives.pause(agentId),
@@ -314,7 +315,7 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
     interruptAgent: (agentId) => lives.interrupt(agentId),
     sendMessage,
     resolveApproval: (approvalId, approved) => lives.resolveApproval(approvalId, approved === true),
-    undoCheckpoint: ignored,
+    undoCheckpoint: unavailable("Deshacer un turno"),
     createTask,
     updateTask,
     startTask,
@@ -327,8 +328,8 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
     claudeLogin: ignored,
     claudeLoginCode: ignored,
     setAuth: ignored,
-    backupNow: ignored,
-    exportBuilding: ignored,
-    restoreBackup: ignored,
+    backupNow: unavailable("Hacer una copia"),
+    exportBuilding: unavailable("Exportar el calvorna"),
+    restoreBackup: unavailable("Restaurar una copia"),
   };
 }

@@ -26,6 +26,14 @@ export interface CoreOptions {
 /** Told once when the browser refuses to keep the simulated world. */
 export const worldNotKeptNotice = "No se pueden guardar los cambios del simulador en este navegador.";
 
+/** What the simulator answers to a command only the real backend can carry out. */
+export const withoutBackendNotice = (what: string) => `${what}: no está disponible sin el backend real.`;
+
+/** Told once per browser profile: what the simulator keeps and what it does not. */
+export const workNotKeptNotice =
+  "El simulador guarda los pisos y los agentes, pero no las tareas, el chat ni el dinero: se pierden al cerrarlo.";
+export const workNotKeptToldKey = "calvorna.simulador.avisado";
+
 const textField = (record: unknown, name: string): string | null => {
   if (typeof record !== "object" || record === null) return null;
   const value = (record as Record<string, unknown>)[name];
@@ -92,6 +100,24 @@ export class SimulatorCore {
     const index = this.world.agents.findIndex((held) => held.id === agent.id);
     if (index < 0) this.world.agents.push(agent);
     else this.world.agents[index] = agent;
+  }
+
+  /** Tells the user something through the page's notice. */
+  notify(text: string): void {
+    this.options.onNotice(text);
+  }
+
+  /** Says once, for good, that tasks, chat and money are not kept; never for the test world. */
+  tellWorkNotKept(): void {
+    const storage = this.options.storage;
+    if (!this.options.persistWorld || !storage) return;
+    try {
+      if (storage.getItem(workNotKeptToldKey) !== null) return;
+      storage.setItem(workNotKeptToldKey, "1");
+    } catch {
+      return;
+    }
+    this.options.onNotice(workNotKeptNotice);
   }
 
   saveWorld(): void {

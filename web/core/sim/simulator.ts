@@ -69,6 +69,7 @@ export function createSimulator(onEvent: (event: BackendEvent) => void, options:
     core.emit("economy.settings", { settings: core.page.economySettings });
     for (const role of core.page.roles.values()) core.emit("role.updated", { role });
     bookOpeningCapital(core);
+    core.tellWorkNotKept();
     for (const agent of core.world.agents) {
       core.emit("agent.created", { agent });
       if (agent.status !== "retired") lives.begin(agent.id, between(core.random, 2, 6) * 1000);
