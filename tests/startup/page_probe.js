@@ -10,7 +10,6 @@
 //   shader programs, and how many programs were linked, up to the first frame;
 // - `updateLabels`: every text the update button showed, in order (null while
 //   there is none); a test may start the list afresh;
-// - `notices`: every text the notice at the bottom showed, in order;
 // - `console`: every console warning and error, uncaught error and unhandled
 //   rejection, as "warn …", "error …", "uncaught …" lines.
 // `window.__niralTestStorage` (set by the probe before this script when a test
@@ -25,7 +24,6 @@
     programs: 0,
     sources: [],
     updateLabels: [],
-    notices: [],
     console: [],
   };
   window.__niralStartup = startup;
@@ -90,14 +88,9 @@
     const label = document.querySelector("button.update")?.textContent ?? null;
     if (startup.updateLabels[startup.updateLabels.length - 1] !== label) startup.updateLabels.push(label);
   };
-  const noteNotice = () => {
-    const notice = document.querySelector(".notice-toast")?.textContent ?? null;
-    if (notice && startup.notices[startup.notices.length - 1] !== notice) startup.notices.push(notice);
-  };
   new MutationObserver(() => {
     noteSource();
     noteUpdateLabel();
-    noteNotice();
   }).observe(document, {
     subtree: true,
     childList: true,

@@ -147,7 +147,7 @@ constexpr const char* kPageFacts = R"js(
     sources: startup.sources ?? [],
     update: update ? { label: update.textContent, title: update.title, disabled: update.disabled } : null,
     updateLabels: startup.updateLabels ?? [],
-    notices: startup.notices ?? [],
+    notice: document.querySelector(".notice-toast")?.textContent ?? null,
     console: startup.console ?? [],
     version: startup.version ?? null,
   };

@@ -549,9 +549,8 @@ TEST_F(StartupTest, OrphanedBackendNoteThatCannotBeWrittenIsToldAndTheBackendSti
   const std::string notice =
       "No se pudo guardar la nota del backend en la carpeta de datos (¿sin espacio o de solo "
       "lectura?): si NIRAL se cierra de golpe, el backend podría quedar en marcha.";
-  const auto shown = wait_for_page(shell, [&](const json& page) {
-    const auto notices = page.value("notices", json::array());
-    return std::find(notices.begin(), notices.end(), notice) != notices.end();
+  const auto shown = wait_for_report([&](const json& line) {
+    return event("page", shell)(line) && line["page"].value("notice", json()) == notice;
   });
   EXPECT_TRUE(shown) << "the page gave no notice: " << latest_page(shell).dump();
   const auto errors = lines_of(read_file(scratch_ / "probe.err"));
