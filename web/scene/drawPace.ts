@@ -8,12 +8,18 @@
 export type DrawPace = "held" | "reduced" | "full";
 
 export const pacing = {
-  /** The least time between two frames at the reduced pace. */
+  /** The least time between two frames at the reduced pace while a field, select or menu has the focus… */
   reducedFrameMs: 250,
-  /** After a key press the next frame waits this long, so the typed character is painted first… */
-  keyQuietMs: 120,
-  /** …and the pace stays reduced this long, also when the key took the focus out of the field (Tab, Enter). */
-  typingLingerMs: 1000,
+  /**
+   * …and while keys are being pressed there: a frame of the building drawn by
+   * the processor can take a good part of this, and a key pressed meanwhile
+   * waits for it.
+   */
+  typingFrameMs: 1000,
+  /** After a key press the next frame waits this long, so that a run of keys is painted before it… */
+  keyQuietMs: 300,
+  /** …and keys count as being pressed this long, also when the last took the focus out of the field (Tab, Enter). */
+  typingLingerMs: 1500,
 } as const;
 
 export interface PaceInputs {
@@ -35,8 +41,9 @@ export function drawPace({ hidden, dialogOpen, typingFocus, sinceKeyMs }: PaceIn
 export function waitBeforeDraw(pace: DrawPace, sinceDrawMs: number, sinceKeyMs: number): number | null {
   if (pace === "held") return null;
   if (pace === "full") return 0;
-  const byRate = pacing.reducedFrameMs - sinceDrawMs;
-  // Keys pressed in a quick run keep putting the frame off, but never past twice the reduced frame time.
-  const byKey = Math.min(pacing.keyQuietMs - sinceKeyMs, 2 * pacing.reducedFrameMs - sinceDrawMs);
+  const frameMs = sinceKeyMs < pacing.typingLingerMs ? pacing.typingFrameMs : pacing.reducedFrameMs;
+  const byRate = frameMs - sinceDrawMs;
+  // Keys pressed in a quick run keep putting the frame off, but never past twice the frame time.
+  const byKey = Math.min(pacing.keyQuietMs - sinceKeyMs, 2 * frameMs - sinceDrawMs);
   return Math.max(0, byRate, byKey);
 }

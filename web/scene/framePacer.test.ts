@@ -14,15 +14,20 @@ describe("the pace the 3D view may draw at", () => {
   ];
   it.each(cases)("%s", (_, inputs, pace) => expect(drawPace(inputs)).toBe(pace));
 
-  it("spaces reduced frames and lets a typed character be painted before the next one, within a bound", () => {
-    const { reducedFrameMs: frame, keyQuietMs: quiet } = pacing;
-    expect(waitBeforeDraw("full", 0, 0)).toBe(0);
-    expect(waitBeforeDraw("held", 1e9, 1e9)).toBeNull();
-    expect(waitBeforeDraw("reduced", 100, Infinity)).toBe(frame - 100);
-    expect(waitBeforeDraw("reduced", frame + 10, Infinity)).toBe(0);
-    expect(waitBeforeDraw("reduced", frame + 10, 20)).toBe(quiet - 20);
-    // A run of keys puts the frame off to twice the reduced frame time at most.
-    expect(waitBeforeDraw("reduced", 2 * frame - 5, 0)).toBe(5);
+  it("spaces reduced frames, more while keys are pressed, and lets a run of keys be painted before the next one, within a bound", () => {
+    const { reducedFrameMs: focused, typingFrameMs: typing, keyQuietMs: quiet, typingLingerMs: linger } = pacing;
+    const cases: [string, DrawPace, number, number, number | null][] = [
+      ["full pace", "full", 0, 0, 0],
+      ["held", "held", 1e9, 1e9, null],
+      ["focused, a frame just drawn", "reduced", 100, Infinity, focused - 100],
+      ["focused, the frame time over", "reduced", focused + 10, Infinity, 0],
+      ["typing, a frame drawn a while ago", "reduced", focused + 10, quiet + 10, typing - focused - 10],
+      ["typing, the frame time over but a key just now", "reduced", typing + 10, 20, quiet - 20],
+      ["typing, keys after the linger count no more", "reduced", focused + 10, linger, 0],
+      // A run of keys puts the frame off to twice the frame time at most.
+      ["a run of keys", "reduced", 2 * typing - 5, 0, 5],
+    ];
+    for (const [name, pace, sinceDraw, sinceKey, wait] of cases) expect(waitBeforeDraw(pace, sinceDraw, sinceKey), name).toBe(wait);
   });
 });
 
