@@ -124,6 +124,16 @@ describe("the view drawn on demand", () => {
     expect(drawn).toHaveLength(2);
   });
 
+  it("draws the first frame and a cleared canvas even while held, and nothing else", () => {
+    const { pacer, run, drawn, setPace } = pacedView(() => true);
+    setPace("held");
+    run(500);
+    expect(drawn).toHaveLength(1);
+    pacer.requestRedraw();
+    run(500);
+    expect(drawn).toHaveLength(2);
+  });
+
   it("draws nothing more once disposed", () => {
     const { pacer, run, drawn } = pacedView(() => true);
     run(32);

@@ -26,10 +26,13 @@ export interface PaceReading {
  * Draws the 3D view on demand: a frame is drawn in an animation frame only
  * when something asked for one since the last (a moving figure asks again
  * from every frame it is drawn in), and no sooner than the pace allows. A
- * request while the pace holds the view waits until `paceChanged` lets it go.
+ * request while the pace holds the view waits until `paceChanged` lets it go;
+ * only a canvas that holds no picture (the first frame, a new size) is drawn
+ * at once whatever the pace, so a dialog never stands over an empty view.
  */
 export class FramePacer {
   private wanted = true;
+  private blank = true;
   private lastDrawAt = Number.NEGATIVE_INFINITY;
   private frame: number | null = null;
   private timer: number | null = null;
@@ -46,6 +49,12 @@ export class FramePacer {
   request(): void {
     this.wanted = true;
     this.schedule();
+  }
+
+  /** The canvas was cleared (its size changed): it is drawn again at the next animation frame, whatever the pace. */
+  requestRedraw(): void {
+    this.blank = true;
+    this.paceChanged();
   }
 
   /** The pace may differ now: a frame waiting for the old pace is planned again. */
@@ -66,6 +75,7 @@ export class FramePacer {
   }
 
   private wait(): number | null {
+    if (this.blank) return 0;
     const { pace, sinceKeyMs } = this.readPace();
     return waitBeforeDraw(pace, this.host.now() - this.lastDrawAt, sinceKeyMs);
   }
@@ -91,7 +101,7 @@ export class FramePacer {
       this.schedule();
       return;
     }
-    this.wanted = false;
+    this.wanted = this.blank = false;
     const now = this.host.now();
     this.lastDrawAt = now;
     this.draw(now);

@@ -39,7 +39,10 @@ export function PacedFrames() {
     // Every change of the scene's objects asks the root for a frame, as do the camera controls.
     const { invalidate: ownInvalidate, set } = store.getState();
     set({ invalidate: () => paced.request() });
-    const stopSize = store.subscribe(() => paced.request());
+    const stopSize = store.subscribe((state, before) => {
+      if (state.size !== before.size || state.viewport.dpr !== before.viewport.dpr) paced.requestRedraw();
+      else paced.request();
+    });
     const stopDialogs = appStore.subscribe((state, before) => {
       if (state.dialog !== before.dialog) paced.paceChanged();
     });
