@@ -14,7 +14,7 @@ apt_packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
   # browser and desktop tests; the engine's own WebDriver drives the page in the window
   chromium xvfb xauth xdotool x11-utils imagemagick openbox dbus dbus-x11 openssl
-  webkit2gtk-driver xclip
+  webkit2gtk-driver xclip x11-xkb-utils
   # what the page draws with
   fonts-inter fonts-noto-color-emoji
 )
