@@ -20,6 +20,10 @@ describe("driving the program's window", () => {
     expect(await driver.getTitle()).toBe("NIRAL by Velkop");
     // The bridge is there: this is the shell's own window, not a browser tab.
     expect(await driver.executeScript("return typeof window.niralShell")).toBe("object");
+    // The harness's stand-in backend runs: the page waits for the test backend instead of giving up after 1.5 s.
+    expect(
+      await driver.executeAsyncScript("const done = arguments[0]; window.niralShell.invoke('plugin:backend|status').then(done, (e) => done(String(e)));"),
+    ).toEqual({ started: true, running: true });
     await driver.quit();
   });
 });

@@ -64,15 +64,29 @@ async function pick(file: string): Promise<{ logo: string } | { alert: string }>
   return waitFor(async () => {
     if (logos().length > before) return { logo: (logos().at(-1)!.args as [string, string])[1] };
     try {
-      const alert = driver.switchTo().alert();
-      const text = await alert.getText();
-      await alert.accept();
+      const text = await driver.switchTo().alert().getText();
+      await acceptShellDialog();
       return { alert: text };
     } catch (error) {
       if (error instanceof webdriverErrors.NoSuchAlertError) return undefined;
       throw error;
     }
   }, `a logo or an alert for ${path.basename(file)}`);
+}
+
+/** Presses "Aceptar" on the window's own dialog for a page alert, as a person would, and waits until the page goes on. */
+async function acceptShellDialog(): Promise<void> {
+  const dialog = execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NIRAL$"], { encoding: "utf8" }).trim().split("\n")[0]!;
+  execFileSync("xdotool", ["windowactivate", "--sync", dialog, "key", "--clearmodifiers", "Return"]);
+  await waitFor(async () => {
+    try {
+      await session.driver.switchTo().alert().getText();
+      return false;
+    } catch (error) {
+      if (error instanceof webdriverErrors.NoSuchAlertError) return true;
+      throw error;
+    }
+  }, "the alert to close", 10_000);
 }
 
 /** The logo as the engine decodes it, and a pixel near each corner (inside the antialiased edge). */
