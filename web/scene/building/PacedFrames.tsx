@@ -10,7 +10,8 @@ import { watchInput } from "../inputActivity";
  * drawn when something in the scene asks for one — a change of the scene's
  * objects, the camera controls, a figure in view, a glide or a fade under
  * way — at the pace `drawPace` allows. Motion advances by the time between
- * two drawn frames, so after a pause the figures are where they would be.
+ * two drawn frames, so after a pause the figures are where they would be
+ * (a walk catches up on at most a few seconds: see ActorMotion.step).
  */
 export function PacedFrames() {
   const store = useStore();
