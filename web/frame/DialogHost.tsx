@@ -2,13 +2,14 @@ import { useEffect, useRef, type ReactNode } from "react";
 import type { DialogRequest } from "../core/dialogs";
 import { appStore, useAppStore } from "../core/store";
 import { useDialogFocus } from "./dialogFocus";
+import { useSteadySize } from "./steadyDialog";
 import { dialogInfo, dialogViewKey } from "./dialogTable";
 import { dialogViews } from "./dialogViews";
 import { ViewBoundary } from "./ViewBoundary";
 
 const close = () => appStore.getState().openDialog(null);
 
-/** The one place where dialogs appear: a dimmed backdrop with one centred box. */
+/** The one place where dialogs appear: a dimmed backdrop with one box, at a fixed height from the top. */
 export function DialogHost() {
   const request = useAppStore((s) => s.dialog);
   if (!request) return null;
@@ -21,6 +22,7 @@ function OpenDialog({ request }: { request: DialogRequest }) {
   // Held while one dialog replaces another, so closing the last returns the focus to what opened the first.
   const boxRef = useRef<HTMLDivElement>(null);
   useDialogFocus(boxRef, dialogViewKey(request));
+  useSteadySize(boxRef, dialogViewKey(request));
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") close();
