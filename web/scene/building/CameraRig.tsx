@@ -11,10 +11,24 @@ import { blendViews, cameraGoal, cameraPosition, easeOutCubic, transitionSeconds
 interface Transition {
   from: CameraView;
   to: CameraView;
+  /** Radians, when the glide also turns the camera about the building. */
+  turn: { from: number; to: number } | null;
   progress: number;
 }
 
 const degrees = 180 / Math.PI;
+
+/**
+ * The building is open towards +x and +z only (its walls stand on the other
+ * two sides): the user orbits within that quarter, and the cut view comes
+ * back to the corner view between them.
+ */
+export const openSide = { min: 0, max: Math.PI / 2 } as const;
+export const cutViewAzimuth = Math.PI / 4;
+
+function azimuthOf(camera: OrthoCamera, controls: OrbitControlsImpl): number {
+  return Math.atan2(camera.position.x - controls.target.x, camera.position.z - controls.target.z);
+}
 
 /** The view the camera shows now: the controls' target, the elevation and the zoom. */
 function currentView(camera: OrthoCamera, controls: OrbitControlsImpl): CameraView {
@@ -26,8 +40,8 @@ function currentView(camera: OrthoCamera, controls: OrbitControlsImpl): CameraVi
   return { target: { x: target.x, y: target.y, z: target.z }, elevation, zoom: camera.zoom };
 }
 
-function place(camera: OrthoCamera, controls: OrbitControlsImpl, view: CameraView): void {
-  const azimuth = Math.atan2(camera.position.x - controls.target.x, camera.position.z - controls.target.z);
+function place(camera: OrthoCamera, controls: OrbitControlsImpl, view: CameraView, turnTo?: number): void {
+  const azimuth = turnTo ?? azimuthOf(camera, controls);
   const polar = (90 - view.elevation) / degrees;
   controls.minPolarAngle = polar;
   controls.maxPolarAngle = polar;
@@ -40,9 +54,11 @@ function place(camera: OrthoCamera, controls: OrbitControlsImpl, view: CameraVie
 
 /**
  * The orthographic camera and its orbit controls. A change of framing (the
- * floor view of a floor, or the cut view of n floors) glides there in 0.6 s
- * from wherever the camera is; in between the user orbits and zooms, with
- * the tilt locked and no panning.
+ * floor view of a floor, or the cut view of n floors) or of the view's size
+ * glides there in 0.6 s from wherever the camera is; back to the cut view
+ * from a floor, the camera also turns back to the corner view. In between
+ * the user orbits (within the open side) and zooms, with the tilt locked and
+ * no panning.
  */
 export function CameraRig() {
   const { cameraMode, selectedFloorId, position, floorCount } = useAppStore(
@@ -58,7 +74,7 @@ export function CameraRig() {
   const controls = useRef<OrbitControlsImpl>(null);
   const getState = useThree((state) => state.get);
   const invalidate = useThree((state) => state.invalidate);
-  const framing = useRef({ key: "", shownPosition, floorCount });
+  const framing = useRef({ key: "", size: "", shownPosition, floorCount });
   framing.current.shownPosition = shownPosition;
   framing.current.floorCount = floorCount;
   const key = viewKey(shownPosition, selectedFloorId, floorCount);
@@ -72,23 +88,37 @@ export function CameraRig() {
     const cam = camera.current;
     const orbit = controls.current;
     if (!cam || !orbit) return;
-    if (wantedKey.current !== framing.current.key) {
-      const firstFrame = framing.current.key === "";
-      framing.current.key = wantedKey.current;
-      const { width, height } = getState().size;
-      const goal = cameraGoal(framing.current.shownPosition, framing.current.floorCount, width, height);
+    const { width, height } = getState().size;
+    const size = `${width}x${height}`;
+    const before = framing.current;
+    if (wantedKey.current !== before.key || size !== before.size) {
+      const firstFrame = before.key === "";
+      const backToCut = before.key.startsWith("floor:") && wantedKey.current.startsWith("cut:");
+      before.key = wantedKey.current;
+      before.size = size;
+      const goal = cameraGoal(before.shownPosition, before.floorCount, width, height);
       if (firstFrame) {
         transition.current = null;
         place(cam, orbit, goal);
       } else {
-        transition.current = { from: currentView(cam, orbit), to: goal, progress: 0 };
+        const turn = backToCut ? { from: azimuthOf(cam, orbit), to: cutViewAzimuth } : null;
+        transition.current = { from: currentView(cam, orbit), to: goal, turn, progress: 0 };
       }
     }
     const glide = transition.current;
     if (!glide) return;
+    // What is left of the user's last swing (frames stop while nothing moves,
+    // so it may still be there) must not turn the camera off the glide's
+    // course: without damping the controls spend it at once and forget it.
+    orbit.enableDamping = false;
     glide.progress = Math.min(1, glide.progress + delta / transitionSeconds);
-    place(cam, orbit, blendViews(glide.from, glide.to, easeOutCubic(glide.progress)));
-    if (glide.progress >= 1) transition.current = null;
+    const e = easeOutCubic(glide.progress);
+    const turnTo = glide.turn ? glide.turn.from + (glide.turn.to - glide.turn.from) * e : undefined;
+    place(cam, orbit, blendViews(glide.from, glide.to, e), turnTo);
+    if (glide.progress >= 1) {
+      transition.current = null;
+      orbit.enableDamping = true;
+    }
     else state.invalidate();
   });
 
@@ -103,6 +133,8 @@ export function CameraRig() {
         dampingFactor={0.12}
         minZoom={12}
         maxZoom={200}
+        minAzimuthAngle={openSide.min}
+        maxAzimuthAngle={openSide.max}
       />
     </>
   );

@@ -34,13 +34,20 @@ export interface ShaftLayout {
   cabinTarget: number;
 }
 
-/** The elevator shaft: the whole stack in the cut view, one storey in the floor view; the cabin heads for `elevatorLevel`. */
+/**
+ * The elevator shaft: the whole stack in the cut view, one storey in the
+ * floor view. The cabin heads for `elevatorLevel`, but never leaves the
+ * shaft: bound for a storey the shaft does not reach, it waits at the
+ * nearest stop it has.
+ */
 export function shaftLayout(floorCount: number, shownStorey: number | null, elevatorLevel: number): ShaftLayout {
   const base = shownStorey !== null ? storeyHeight * shownStorey : 0;
   // One storey in the floor view: a wall (2.2) and a slab (0.2).
   const height = shownStorey !== null ? 2.4 : storeyHeight * (floorCount + 1) + 2.2;
   const stops = shownStorey !== null ? [0] : Array.from({ length: floorCount + 1 }, (_, i) => storeyHeight * i);
-  return { base, height, stops, cabinTarget: storeyHeight * elevatorLevel - base };
+  const wanted = storeyHeight * elevatorLevel - base;
+  const cabinTarget = Math.min(Math.max(wanted, stops[0]), stops[stops.length - 1]);
+  return { base, height, stops, cabinTarget };
 }
 
 /** Next cabin height: closes in at 3 times the remaining distance per second, never slower than 0.4, never past the target. */

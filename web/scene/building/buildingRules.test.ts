@@ -7,8 +7,11 @@ describe("elevator", () => {
   it("spans the whole stack in the cut view and one storey in the floor view", () => {
     expect(shaftLayout(0, null, 0)).toEqual({ base: 0, height: 5.2, stops: [0], cabinTarget: 0 });
     expect(shaftLayout(3, null, 2)).toEqual({ base: 0, height: 14.2, stops: [0, 3, 6, 9], cabinTarget: 6 });
-    // In the floor view of storey 2 a cabin bound for storey 3 stays at its own height, above the short shaft.
-    expect(shaftLayout(3, 2, 3)).toEqual({ base: 6, height: 2.4, stops: [0], cabinTarget: 3 });
+    // The cabin never leaves its shaft: bound for a storey the shaft does not reach, it waits at the nearest stop.
+    expect(shaftLayout(3, 2, 3)).toEqual({ base: 6, height: 2.4, stops: [0], cabinTarget: 0 });
+    expect(shaftLayout(3, 2, 1).cabinTarget).toBe(0);
+    expect(shaftLayout(3, null, 7).cabinTarget).toBe(9);
+    expect(shaftLayout(3, null, -1).cabinTarget).toBe(0);
   });
 
   it("sends the cabin from the lobby to height 9 at 3 times the distance per second, settling exactly", () => {
