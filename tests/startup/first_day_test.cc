@@ -256,5 +256,51 @@ TEST_F(FirstDayTest, CompactWindowShowsTheMainWindowsSimulatedWorld) {
   screenshot("compacto-mismo-mundo.png");
 }
 
+// The notifications the stand-in service was shown so far.
+std::vector<json> notifications_in(const fs::path& log) {
+  std::vector<json> shown;
+  for (const auto& line : lines_of(read_file(log))) {
+    const json parsed = json::parse(line, nullptr, false);
+    if (parsed.is_object() && parsed.contains("summary")) shown.push_back(parsed);
+  }
+  return shown;
+}
+
+TEST_F(FirstDayTest, NotificationsComeOnlyWhileAnotherProgramIsInFrontAndAFewAMinute) {
+  const fs::path log = scratch_ / "avisos.jsonl";
+  ASSERT_GT(spawn({NIRAL_NOTIFICATION_LISTENER, log.string()}, {}, "avisos"), 0);
+  ASSERT_TRUE(wait_until([&] { return read_file(log).find("ready") != std::string::npos; }, 10s));
+  ASSERT_GT(start_program(), 0) << read_file(report_path());
+  std::string main_id;
+  ASSERT_TRUE(wait_until([&] { return !(main_id = find_program_window()).empty(); }, kStartLimit));
+
+  // The simulated building asks for approvals, fails and finishes turns all
+  // the time; with the program in front nothing of it becomes a notification.
+  ::system(("xdotool windowactivate --sync " + main_id + " >/dev/null 2>&1").c_str());
+  ASSERT_EQ(active_window(), main_id);
+  std::this_thread::sleep_for(20s);
+  EXPECT_EQ(notifications_in(log), std::vector<json>{});
+
+  // Another program in front: notifications, merged, counted over a minute.
+  ASSERT_GT(spawn({"/usr/bin/xmessage", "-name", "otra", "otra ventana"}, {}, "otra"), 0);
+  std::string other;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto ids = lines_of(capture("xdotool search --onlyvisible --name '^otra$'"));
+        if (ids.empty()) return false;
+        other = ids.front();
+        ::system(("xdotool windowactivate --sync " + other + " >/dev/null 2>&1").c_str());
+        return active_window() == other;
+      },
+      20s));
+  const auto away_since = notifications_in(log).size();
+  std::this_thread::sleep_for(60s);
+  const auto shown = notifications_in(log).size() - away_since;
+  screenshot("avisos-fuera.png");
+  // One at once, then at most one every ten seconds: never more than seven a minute.
+  EXPECT_GE(shown, 1u) << read_file(log);
+  EXPECT_LE(shown, 7u) << read_file(log);
+}
+
 }  // namespace
 }  // namespace niral::startup_test
