@@ -68,6 +68,7 @@ describe("what stays put and what reads right", () => {
     await page.click("text=Piso ▾");
     await page.click("text=Archivar el piso");
     await page.waitForSelector(".btn-danger");
+    await page.$eval('[role="dialog"]', (element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
     const looks = await page.$$eval(".btn-danger", (buttons) =>
       buttons.map((button) => {
         const style = getComputedStyle(button);

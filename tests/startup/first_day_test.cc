@@ -256,6 +256,45 @@ TEST_F(FirstDayTest, CompactWindowShowsTheMainWindowsSimulatedWorld) {
   screenshot("compacto-mismo-mundo.png");
 }
 
+TEST_F(FirstDayTest, AnOpenListCountsAsTheProgramInFront) {
+  ASSERT_GT(start_program(), 0) << read_file(report_path());
+  std::string main_id;
+  ASSERT_TRUE(wait_until([&] { return !(main_id = find_program_window()).empty(); }, kStartLimit));
+  ::system(("xdotool windowactivate --sync " + main_id + " >/dev/null 2>&1").c_str());
+  const std::string in_front = R"js(
+    return { page: document.hasFocus(), program: await window.niralShell.invoke("plugin:notification|app_in_front") };
+  )js";
+  EXPECT_EQ(step(in_front).value_or(json())["result"], json({{"page", true}, {"program", true}}));
+
+  // The floor list of the top bar, opened as a user does: its list takes the
+  // focus from the page, yet the program is still in front.
+  const json list = step(R"js(
+    const r = document.querySelector(".top-bar select, header select, select").getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+  )js")
+                        .value_or(json())["result"];
+  ASSERT_TRUE(list.is_object()) << read_file(report_path());
+  ::system(("xdotool mousemove --window " + main_id + " " + std::to_string(list["x"].get<int>()) +
+            " " + std::to_string(list["y"].get<int>()) + " click 1 >/dev/null 2>&1")
+               .c_str());
+  std::this_thread::sleep_for(1s);
+  screenshot("lista-abierta.png");
+  EXPECT_EQ(step(in_front).value_or(json())["result"]["program"], true);
+
+  // Another program in front: the program is not.
+  ::system("xdotool key Escape >/dev/null 2>&1");
+  ASSERT_GT(spawn({"/usr/bin/xmessage", "-name", "otra", "otra ventana"}, {}, "otra"), 0);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto ids = lines_of(capture("xdotool search --onlyvisible --name '^otra$'"));
+        if (ids.empty()) return false;
+        ::system(("xdotool windowactivate --sync " + ids.front() + " >/dev/null 2>&1").c_str());
+        return active_window() == ids.front();
+      },
+      20s));
+  EXPECT_EQ(step(in_front).value_or(json())["result"], json({{"page", false}, {"program", false}}));
+}
+
 // The notifications the stand-in service was shown so far.
 std::vector<json> notifications_in(const fs::path& log) {
   std::vector<json> shown;
