@@ -188,7 +188,7 @@ TEST(PluginsDesktop, TheNoticesDialogTestNotifiesOnceAndOnlyPermittedWindowsMayN
   const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-page");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const json& page = run.report["page"];
-  EXPECT_EQ(page["dialog"], "Avisos de Windows");
+  EXPECT_EQ(page["dialog"], "Avisos del escritorio");
   EXPECT_EQ(page["permissionAtStart"], "granted")
       << "the service was on the bus from the start" << run.report;
   EXPECT_EQ(page["requested"], "granted");
@@ -213,7 +213,7 @@ TEST(PluginsDesktop, WithoutANotificationServiceThePageIsNotGranted) {
   const auto run = run_probe(NIRAL_PLUGINS_PROBE, "notification-none");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const json& page = run.report["page"];
-  EXPECT_EQ(page["dialog"], "Avisos de Windows");
+  EXPECT_EQ(page["dialog"], "Avisos del escritorio");
   EXPECT_EQ(page["permissionAtStart"], "default");
   EXPECT_EQ(page["requested"], "denied");
   EXPECT_EQ(page["permissionAfter"], "denied");

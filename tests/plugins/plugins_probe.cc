@@ -541,7 +541,7 @@ void run_setup_autostart(Probe& probe, json& report, const App& app) {
   report["entryPath"] = entry.string();
   static constexpr const char* kToggle = R"js(
     const box = () => [...document.querySelectorAll("label")]
-      .find((l) => l.textContent.trim() === "Arrancar el calvorna con Windows")?.querySelector("input") ?? null;
+      .find((l) => l.textContent.trim() === "Arrancar el calvorna al iniciar sesión")?.querySelector("input") ?? null;
     for (let i = 0; i < 400 && !(box() && !box().disabled); i++) await pause(50);
     if (!box()) return { found: false, dialog: document.querySelector("[role=dialog]")?.textContent ?? null,
                               source: document.querySelector("[data-source]")?.getAttribute("data-source") ?? null };

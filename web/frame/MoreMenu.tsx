@@ -1,5 +1,4 @@
 import type { DialogRequest } from "../core/dialogs";
-import { withoutBackendNotice } from "../core/sim/core";
 import { appStore } from "../core/store";
 import { useDropdownMenu } from "../core/useDropdownMenu";
 import { insideDesktopShell } from "../bridge/shell";
@@ -10,14 +9,6 @@ interface MenuItem {
   label: string;
   hint: string;
   run(): void;
-}
-
-// An update is installed only after the backend has made a copy, which the
-// simulator cannot make: there the request is answered rather than ignored.
-function checkForUpdates(): void {
-  const { source, setNotice } = appStore.getState();
-  if (source === "sim") setNotice(withoutBackendNotice("Buscar actualizaciones"));
-  else window.dispatchEvent(new Event(checkForUpdatesEvent));
 }
 
 function menuItems(floorId: string | undefined): MenuItem[] {
@@ -34,7 +25,7 @@ function menuItems(floorId: string | undefined): MenuItem[] {
     { label: "Papelera", hint: "", run: open({ kind: "trash" }) },
     { label: "Configuración inicial", hint: "", run: open({ kind: "setup" }) },
     insideDesktopShell()
-      ? { label: "Buscar actualizaciones", hint: "", run: checkForUpdates }
+      ? { label: "Buscar actualizaciones", hint: "", run: () => window.dispatchEvent(new Event(checkForUpdatesEvent)) }
       : null,
     { label: "+ Nuevo piso", hint: "", run: open({ kind: "createFloor" }) },
     { label: "Modo compacto", hint: "M", run: openCompactWindow },
