@@ -9,7 +9,7 @@ import { seededRandom } from "../sim/random";
 import { memoryStorage, testStart, twoAgentWorld } from "../sim/testing";
 import type { ConnectionHandlers, ConnectionSource } from "./contract";
 import { backendCommands } from "./current";
-import { followSharedSimulator, startSharedSimulator, type ShareMessage, type WindowChannel } from "./sharedSimulator";
+import { followSharedSimulator, followWaitMs, startSharedSimulator, type ShareMessage, type WindowChannel } from "./sharedSimulator";
 import { startSimulatorBackend } from "./simulatorBackend";
 
 /** Broadcast channels between windows, delivered in order when the test says so. */
@@ -115,6 +115,30 @@ describe("one simulated world per program", () => {
     expect(vi.getTimerCount()).toBe(0);
     following.close();
     lateLink.close();
+  });
+
+  it("alone, simulates a world of its own after a wait, and gives it up for a main window's world", () => {
+    const hub = channelHub();
+    const compact = windowState();
+    let ownClosed = false;
+    const following = followSharedSimulator(compact.handlers, hub.open(), (handlers) => {
+      handlers.onSource("sim");
+      return { close: () => void (ownClosed = true) };
+    });
+    vi.advanceTimersByTime(followWaitMs - 1);
+    expect(compact.sources).toEqual(["connecting"]);
+    vi.advanceTimersByTime(1);
+    expect(compact.sources).toEqual(["connecting", "sim"]);
+
+    const main = windowState();
+    const sharing = startSharedSimulator(main.handlers, () => snapshotOf(main.state()), hub.open(), () => new Date(), simulatorOf);
+    hub.deliver();
+    expect(ownClosed).toBe(true);
+    vi.advanceTimersByTime(60_000);
+    hub.deliver();
+    expect(world(compact.state())).toEqual(world(main.state()));
+    sharing.close();
+    following.close();
   });
 
   it("ignores what is not a message of its own kind", () => {

@@ -97,17 +97,29 @@ export function startSharedSimulator(
   };
 }
 
+/** How long a window waits for another window's world before it simulates one itself. */
+export const followWaitMs = 1500;
+
 /**
  * Shows the world of the window that runs the simulator: "simulador" from
  * its first snapshot on, "sin conexión" while there is none (not yet, or
- * that window closed). Commands go to that window's simulator.
+ * that window closed). Commands go to that window's simulator. A window
+ * opened on its own (a compact page in a browser, with no main page) that
+ * hears from nobody within `followWaitMs` runs a simulator of its own,
+ * and gives it up for the other window's world as soon as one is shared.
  */
 export function followSharedSimulator(
   handlers: ConnectionHandlers,
   channel: WindowChannel | null = openWindowChannel(),
+  startOwn: (handlers: ConnectionHandlers) => BackendConnection = startSimulatorBackend,
 ): BackendConnection {
   handlers.onSource("connecting");
-  if (channel === null) return { close() {} };
+  if (channel === null) return startOwn(handlers);
+  let own: BackendConnection | null = null;
+  let waiting: ReturnType<typeof setTimeout> | undefined = setTimeout(() => {
+    waiting = undefined;
+    own = startOwn(handlers);
+  }, followWaitMs);
   const commands = Object.fromEntries(
     commandNames.map((name) => [
       name,
@@ -128,6 +140,10 @@ export function followSharedSimulator(
     if (event === null) return;
     if (event.type === "snapshot" && !following) {
       following = true;
+      clearTimeout(waiting);
+      waiting = undefined;
+      own?.close();
+      own = null;
       setBackend(commands);
       handlers.onSource("sim");
     }
@@ -137,6 +153,8 @@ export function followSharedSimulator(
   channel.postMessage({ kind: "join" });
   return {
     close() {
+      clearTimeout(waiting);
+      own?.close();
       channel.close();
       if (following) setBackend(null);
     },
