@@ -1,7 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { updateChecksEnabled } from "../bridge/updatePreference";
+import { appStore } from "../core/store";
 import {
-  checkForUpdate,
+  askForUpdate,
+  askedCheckText,
   checkForUpdatesEvent,
   checkPeriodMs,
   installUpdate,
@@ -22,20 +24,28 @@ export function UpdateButton() {
   useEffect(() => {
     mounted.current = true;
     let asked = 0;
-    const check = () => {
-      if (!updateChecksEnabled()) return;
+    const say = (text: string) => appStore.getState().setNotice(text);
+    // A check the user asked for from the menu says what it found; the others stay quiet.
+    const check = (askedByUser = false) => {
+      if (!updateChecksEnabled()) {
+        if (askedByUser) say(askedCheckText("checks-off"));
+        return;
+      }
       const question = ++asked;
-      void checkForUpdate().then((answer) => {
-        if (mounted.current && question === asked) setOffer(answer);
+      void askForUpdate().then((answer) => {
+        if (!mounted.current || question !== asked) return;
+        setOffer(answer.found === "offer" ? answer.offer : null);
+        if (askedByUser) say(askedCheckText(answer));
       });
     };
+    const checkAsked = () => check(true);
     checkNow.current = check;
     check();
-    window.addEventListener(checkForUpdatesEvent, check);
+    window.addEventListener(checkForUpdatesEvent, checkAsked);
     const timer = setInterval(check, checkPeriodMs);
     return () => {
       mounted.current = false;
-      window.removeEventListener(checkForUpdatesEvent, check);
+      window.removeEventListener(checkForUpdatesEvent, checkAsked);
       clearInterval(timer);
     };
   }, []);

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TestBackend, type Reply } from "../../tests/backend/testBackend";
 import { until } from "../../tests/backend/until";
 import { commandAcknowledged, connectBackend, type BackendConnection } from "../core/link";
+import { appStore } from "../core/store";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { shellGlobalName, type DesktopShell } from "../bridge/shell";
@@ -209,6 +210,24 @@ describe("UpdateButton", () => {
     run(() => window.dispatchEvent(new Event("niral:buscar-actualizaciones")));
     await settle();
     expect(names()).toEqual(["plugin:updater|check", "plugin:updater|check"]);
+  });
+
+  it.each<[string, string, Answer, string]>([
+    ["checks off", "no", offer, "La búsqueda de actualizaciones está desactivada: actívala en Más ▾ → Configuración inicial."],
+    ["no newer version", "si", null, "No hay versiones nuevas: NIRAL está al día."],
+    ["a failed check", "si", new Error("endpoint down"), "No se pudo buscar actualizaciones. Inténtalo más tarde."],
+    ["an offer", "si", offer, "Hay una versión nueva: 0.2.2. Pulsa «Actualizar a 0.2.2» arriba."],
+  ])("says what a check asked from the menu found (%s), and nothing for its own checks", async (_name, checks, answer, said) => {
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    localStorage.setItem(updateChecksKey, checks);
+    fakeShell({ "plugin:updater|check": answer });
+    run(() => appStore.getState().setNotice(null));
+    view = mount(<UpdateButton />);
+    await settle();
+    expect(appStore.getState().notice).toBeNull();
+    run(() => window.dispatchEvent(new Event("niral:buscar-actualizaciones")));
+    await settle();
+    expect(appStore.getState().notice).toBe(said);
   });
 
   it("asks first, alerts once in Spanish on a failed install, logs the shell's detail and offers only what a new check finds", async () => {

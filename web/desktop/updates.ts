@@ -32,15 +32,39 @@ function asPendingUpdate(value: unknown): PendingUpdate | null {
   };
 }
 
-/** The newer version the shell offers, or null (also outside the shell and when the check fails). */
-export async function checkForUpdate(): Promise<PendingUpdate | null> {
+/** What one check found: a newer version, none, or no answer at all (outside the shell, or the check failed). */
+export type UpdateCheck = { found: "offer"; offer: PendingUpdate } | { found: "none" } | { found: "nothing-known" };
+
+export async function askForUpdate(): Promise<UpdateCheck> {
   const shell = desktopShell();
-  if (!shell) return null;
+  if (!shell) return { found: "nothing-known" };
   try {
-    return asPendingUpdate(await shell.invoke("plugin:updater|check"));
+    const offer = asPendingUpdate(await shell.invoke("plugin:updater|check"));
+    return offer ? { found: "offer", offer } : { found: "none" };
   } catch (error) {
     console.warn("[actualizaciones]", error);
-    return null;
+    return { found: "nothing-known" };
+  }
+}
+
+/** The newer version the shell offers, or null (also outside the shell and when the check fails). */
+export async function checkForUpdate(): Promise<PendingUpdate | null> {
+  const answer = await askForUpdate();
+  return answer.found === "offer" ? answer.offer : null;
+}
+
+/** What a check the user asked for says, so that pressing "Buscar actualizaciones" never passes in silence. */
+export function askedCheckText(answer: UpdateCheck | "checks-off"): string {
+  if (answer === "checks-off") {
+    return "La búsqueda de actualizaciones está desactivada: actívala en Más ▾ → Configuración inicial.";
+  }
+  switch (answer.found) {
+    case "offer":
+      return `Hay una versión nueva: ${answer.offer.version}. Pulsa «Actualizar a ${answer.offer.version}» arriba.`;
+    case "none":
+      return "No hay versiones nuevas: NIRAL está al día.";
+    case "nothing-known":
+      return "No se pudo buscar actualizaciones. Inténtalo más tarde.";
   }
 }
 
