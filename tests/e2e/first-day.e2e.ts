@@ -155,6 +155,13 @@ describe("what stays put and what reads right", () => {
     }
     expect(Math.abs((await camera()).azimuth - 45)).toBeGreaterThan(20);
 
+    // Corte while the cut view is shown still turns back to the corner view.
+    await page.click('.camera-switch button:text-is("Corte")');
+    await settle();
+    expect((await camera()).azimuth, "Corte pressed in the cut view").toBeCloseTo(45, 0);
+    await drag(200);
+    expect(Math.abs((await camera()).azimuth - 45)).toBeGreaterThan(20);
+
     await page.click('.camera-switch button:text-is("Piso")');
     await settle();
     await page.click('.camera-switch button:text-is("Corte")');

@@ -49,6 +49,8 @@ export interface StoreData {
   selectedAgentId: string | null;
   selectedFloorId: string | null;
   cameraMode: CameraMode;
+  /** Counts the requests for the cut view, so a request while already there still brings the camera back. */
+  cutViewRequests: number;
   dialog: DialogRequest | null;
   arriving: Readonly<Record<string, true>>;
   elevatorLevel: number;
@@ -82,6 +84,7 @@ export function initialStoreData(sound: SoundSettings): StoreData {
     selectedAgentId: null,
     selectedFloorId: null,
     cameraMode: "cut",
+    cutViewRequests: 0,
     dialog: null,
     arriving: emptyMap(),
     elevatorLevel: 0,

@@ -77,7 +77,8 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
       });
     },
     selectFloor: (floorId) => set({ selectedFloorId: floorId }),
-    setCameraMode: (mode) => set({ cameraMode: mode }),
+    setCameraMode: (mode) =>
+      set((state) => (mode === "cut" ? { cameraMode: mode, cutViewRequests: state.cutViewRequests + 1 } : { cameraMode: mode })),
     enterFloor: (floorId) => set({ selectedFloorId: floorId, cameraMode: "floor" }),
     openDialog: (request) => set({ dialog: request }),
     setSource: (source) => set({ source }),

@@ -56,14 +56,16 @@ function place(camera: OrthoCamera, controls: OrbitControlsImpl, view: CameraVie
  * The orthographic camera and its orbit controls. A change of framing (the
  * floor view of a floor, or the cut view of n floors) or of the view's size
  * glides there in 0.6 s from wherever the camera is; back to the cut view
- * from a floor, the camera also turns back to the corner view. In between
+ * from a floor, or when the cut view is asked for again, the camera also
+ * turns back to the corner view. In between
  * the user orbits (within the open side) and zooms, with the tilt locked and
  * no panning.
  */
 export function CameraRig() {
-  const { cameraMode, selectedFloorId, position, floorCount } = useAppStore(
+  const { cameraMode, cutViewRequests, selectedFloorId, position, floorCount } = useAppStore(
     useShallow((state) => ({
       cameraMode: state.cameraMode,
+      cutViewRequests: state.cutViewRequests,
       selectedFloorId: state.selectedFloorId,
       position: floorPosition(state.floors, state.selectedFloorId) ?? null,
       floorCount: activeFloorsByLevel(state.floors).length,
@@ -74,15 +76,17 @@ export function CameraRig() {
   const controls = useRef<OrbitControlsImpl>(null);
   const getState = useThree((state) => state.get);
   const invalidate = useThree((state) => state.invalidate);
-  const framing = useRef({ key: "", size: "", shownPosition, floorCount });
+  const framing = useRef({ key: "", size: "", cutViewRequests, shownPosition, floorCount });
   framing.current.shownPosition = shownPosition;
   framing.current.floorCount = floorCount;
   const key = viewKey(shownPosition, selectedFloorId, floorCount);
   const wantedKey = useRef(key);
   wantedKey.current = key;
   const transition = useRef<Transition | null>(null);
+  const wantedCutViews = useRef(cutViewRequests);
+  wantedCutViews.current = cutViewRequests;
   // The glide starts in the next frame drawn.
-  useEffect(() => invalidate(), [key, invalidate]);
+  useEffect(() => invalidate(), [key, cutViewRequests, invalidate]);
 
   useFrame((state, delta) => {
     const cam = camera.current;
@@ -91,11 +95,14 @@ export function CameraRig() {
     const { width, height } = getState().size;
     const size = `${width}x${height}`;
     const before = framing.current;
-    if (wantedKey.current !== before.key || size !== before.size) {
+    const cutViewAsked = wantedCutViews.current !== before.cutViewRequests;
+    if (wantedKey.current !== before.key || size !== before.size || cutViewAsked) {
       const firstFrame = before.key === "";
-      const backToCut = before.key.startsWith("floor:") && wantedKey.current.startsWith("cut:");
+      // Back from a floor, or asked for again after an orbit: the cut view turns to the corner view.
+      const backToCut = wantedKey.current.startsWith("cut:") && (before.key.startsWith("floor:") || cutViewAsked);
       before.key = wantedKey.current;
       before.size = size;
+      before.cutViewRequests = wantedCutViews.current;
       const goal = cameraGoal(before.shownPosition, before.floorCount, width, height);
       if (firstFrame) {
         transition.current = null;
