@@ -43,6 +43,7 @@
 #include "platform/window.h"
 #include "tests/plugins/updater_test_hooks.h"
 #include "tests/support/glib_every.h"
+#include "tests/support/notification_interface.h"
 
 namespace {
 
@@ -289,22 +290,7 @@ class NotificationService {
   // A service that `answers` nothing keeps every Notify call waiting for good.
   explicit NotificationService(json& received, bool answers = true)
       : received_(received), answers_(answers) {
-    static const char* kInterface = R"xml(
-      <node><interface name="org.freedesktop.Notifications">
-        <method name="Notify">
-          <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-          <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-          <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-          <arg type="u" direction="out"/>
-        </method>
-        <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-        <method name="GetServerInformation">
-          <arg type="s" direction="out"/><arg type="s" direction="out"/>
-          <arg type="s" direction="out"/><arg type="s" direction="out"/>
-        </method>
-        <method name="CloseNotification"><arg type="u" direction="in"/></method>
-      </interface></node>)xml";
-    info_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    info_ = g_dbus_node_info_new_for_xml(kNotificationServiceInterface, nullptr);
     owner_ =
         g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
                        G_BUS_NAME_OWNER_FLAGS_REPLACE, &on_bus, &on_name, nullptr, this, nullptr);

@@ -9,23 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace {
+#include "tests/support/notification_interface.h"
 
-constexpr const char* kInterface = R"xml(
-  <node><interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-      <arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-  </interface></node>)xml";
+namespace {
 
 struct Listener {
   std::string log;
@@ -78,7 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <log file>\n", argv[0]);
     return 64;
   }
-  Listener listener{argv[1], g_dbus_node_info_new_for_xml(kInterface, nullptr)};
+  Listener listener{argv[1], g_dbus_node_info_new_for_xml(kNotificationServiceInterface, nullptr)};
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications",
                  G_BUS_NAME_OWNER_FLAGS_REPLACE, &on_bus, &on_name, nullptr, &listener, nullptr);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
