@@ -9,7 +9,7 @@ apt_packages=(
   build-essential cmake pkg-config clang-format googletest libgtest-dev
   # the shell's libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libnotify-dev libx11-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libkeybinder-3.0-dev libx11-dev
   # the page's sound inside the window (WebKitGTK plays through GStreamer)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
   # browser and desktop tests; the engine's own WebDriver drives the page in the window
