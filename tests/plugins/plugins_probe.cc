@@ -337,14 +337,8 @@ class NotificationService {
                                  {"desktopEntry", desktop_entry ? desktop_entry : ""}});
       g_variant_unref(hints);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
-    } else if (name == "GetCapabilities") {
-      const gchar* capabilities[] = {"body", nullptr};
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
-    } else if (name == "GetServerInformation") {
-      g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(ssss)", "stand-in", "niral-tests", "1.0", "1.2"));
     } else {
-      g_dbus_method_invocation_return_value(invocation, nullptr);
+      answer_notification_service_call(method, invocation);
     }
   }
 

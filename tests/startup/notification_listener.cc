@@ -34,14 +34,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     g_variant_get_child(parameters, 4, "&s", &body);
     listener.note({{"summary", summary}, {"body", body}});
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", ++listener.shown));
-  } else if (name == "GetCapabilities") {
-    const gchar* capabilities[] = {"body", nullptr};
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
-  } else if (name == "GetServerInformation") {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(ssss)", "stand-in", "niral-tests", "1.0", "1.2"));
   } else {
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+    answer_notification_service_call(method, invocation);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gio/gio.h>
+
 // The desktop notification service's D-Bus interface, as the stand-in
 // services of the desktop tests offer it.
 inline constexpr const char* kNotificationServiceInterface = R"xml(
@@ -17,3 +19,18 @@ inline constexpr const char* kNotificationServiceInterface = R"xml(
     </method>
     <method name="CloseNotification"><arg type="u" direction="in"/></method>
   </interface></node>)xml";
+
+// Answers every call of the interface but Notify as a quiet service would:
+// body text only, a stand-in's name and version, and nothing to close.
+inline void answer_notification_service_call(const gchar* method,
+                                             GDBusMethodInvocation* invocation) {
+  if (g_strcmp0(method, "GetCapabilities") == 0) {
+    const gchar* capabilities[] = {"body", nullptr};
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+  } else if (g_strcmp0(method, "GetServerInformation") == 0) {
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(ssss)", "stand-in", "niral-tests", "1.0", "1.2"));
+  } else {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+}
