@@ -1,5 +1,8 @@
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { layeringFaults, pageImportGraph, pageLayering, shellIncludeGraph, shellLayering, type ImportGraph } from "./layers";
 
 const repository = fileURLToPath(new URL("../..", import.meta.url));
@@ -43,6 +46,11 @@ describe("the layering check", () => {
       faults: ["web/work/TaskBoard.tsx imports web/frame/testing.tsx, which only tests may use"],
     },
     {
+      case: "a product file importing from the tests' folder",
+      edges: { "web/core/link/connect.ts": ["tests/backend/testBackend.ts"], "tests/backend/testBackend.ts": [] },
+      faults: ["web/core/link/connect.ts imports tests/backend/testBackend.ts, which only tests may use"],
+    },
+    {
       case: "downward imports, and tests mounting the frame around a dialog",
       edges: {
         "web/main.tsx": ["web/frame/App.tsx"],
@@ -61,6 +69,49 @@ describe("the layering check", () => {
     const edges = { "platform/plugins/probe.cc": ["config/application_context.h"], "config/application_context.h": [] };
     expect(layeringFaults(graphOf(edges), shellLayering)).toEqual([
       "platform/plugins/probe.cc imports config/application_context.h: platform sits below config",
+    ]);
+  });
+});
+
+describe("the import graphs read what the compilers read", () => {
+  let scratch: string | undefined;
+  afterEach(() => {
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    scratch = undefined;
+  });
+
+  /** A small repository of the given files (path → text). */
+  const repositoryOf = (files: Record<string, string>): string => {
+    scratch = mkdtempSync(join(tmpdir(), "niral-layers-"));
+    for (const [path, text] of Object.entries(files)) {
+      mkdirSync(dirname(join(scratch, path)), { recursive: true });
+      writeFileSync(join(scratch, path), text);
+    }
+    return scratch;
+  };
+
+  it("names a shell include in angle brackets that runs back up, and one of the tests' helpers", () => {
+    const root = repositoryOf({
+      "platform/window.cc": '#include <gtk/gtk.h>\n#include <shell/run.h>\n#include "platform/window.h"\n',
+      "platform/window.h": "#pragma once\n",
+      "shell/run.h": "#pragma once\n",
+      "config/context.cc": '#include "tests/support/read_file.h"\n',
+      "tests/support/read_file.h": "#pragma once\n",
+    });
+    expect(layeringFaults(shellIncludeGraph(root), shellLayering)).toEqual([
+      "config/context.cc imports tests/support/read_file.h, which only tests may use",
+      "platform/window.cc imports shell/run.h: platform sits below shell",
+    ]);
+  });
+
+  it("names a page file importing from the tests' folder", () => {
+    const root = repositoryOf({
+      "web/core/link/connect.ts": 'import { TestBackend } from "../../../tests/backend/testBackend";\n',
+      "web/core/link/connect.test.ts": 'import { TestBackend } from "../../../tests/backend/testBackend";\n',
+      "tests/backend/testBackend.ts": "export class TestBackend {}\n",
+    });
+    expect(layeringFaults(pageImportGraph(root), pageLayering)).toEqual([
+      "web/core/link/connect.ts imports tests/backend/testBackend.ts, which only tests may use",
     ]);
   });
 });

@@ -27,10 +27,15 @@ export type ImportGraph = ReadonlyMap<string, readonly string[]>;
 
 /**
  * Test files and the helpers that only tests use sit above every layer: they
- * mount the frame around what they test. They are not part of the program.
+ * mount the frame around what they test. They are not part of the program,
+ * and neither is anything under `tests/`.
  */
 export function isTestCode(file: string): boolean {
-  return /(\.test\.tsx?|_test\.cc)$/.test(file) || /(^|\/)(testing|\w*(Testing|Fixtures?))\.tsx?$/.test(file);
+  return (
+    file.startsWith("tests/") ||
+    /(\.test\.tsx?|_test\.cc)$/.test(file) ||
+    /(^|\/)(testing|\w*(Testing|Fixtures?))\.tsx?$/.test(file)
+  );
 }
 
 function folderOf(file: string, layering: Layering): string | undefined {
@@ -160,24 +165,34 @@ export function pageImportGraph(repository: string): Map<string, string[]> {
   return graph;
 }
 
-/** The shell's include graph from its sources' quoted includes that name a file of the repository. */
+/**
+ * The shell's include graph from its sources' includes that name a file of the
+ * repository. The repository's root is on the include path, so an include in
+ * angle brackets reaches its files as surely as a quoted one; only a quoted
+ * one is also looked up beside the including file.
+ */
 export function shellIncludeGraph(repository: string): Map<string, string[]> {
   const graph = new Map<string, string[]>();
-  const includes = /^\s*#\s*include\s+"([^"]+)"/gm;
+  const includes = /^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)/gm;
   for (const top of shellLayering.folders) {
     for (const path of filesUnder(join(repository, top), /\.(cc|h)$/)) {
       const file = relative(repository, path);
-      const targets: string[] = [];
-      for (const [, named] of readFileSync(path, "utf8").matchAll(includes)) {
-        const fromRoot = normalize(named);
-        const beside = normalize(join(dirname(file), named));
-        if (isFile(join(repository, fromRoot))) targets.push(fromRoot);
-        else if (isFile(join(repository, beside))) targets.push(beside);
-      }
-      graph.set(file, targets);
+      graph.set(file, shellIncludeTargets(repository, file, readFileSync(path, "utf8").matchAll(includes)));
     }
   }
   return graph;
+}
+
+function shellIncludeTargets(repository: string, file: string, includes: Iterable<RegExpMatchArray>): string[] {
+  const targets: string[] = [];
+  for (const [, quoted, angled] of includes) {
+    const named = quoted ?? angled;
+    const fromRoot = normalize(named);
+    const beside = normalize(join(dirname(file), named));
+    if (isFile(join(repository, fromRoot))) targets.push(fromRoot);
+    else if (quoted !== undefined && isFile(join(repository, beside))) targets.push(beside);
+  }
+  return targets;
 }
 
 function isFile(path: string): boolean {
