@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs a desktop test on a virtual X display with a small window manager,
-# a private D-Bus session and throw-away HOME and XDG folders, and stops it
-# if it runs longer than the watchdog allows.
+# a private D-Bus session that knows only the services the tests start, and
+# throw-away HOME and XDG folders, and stops it if it runs longer than the
+# watchdog allows.
 #   run-under-xvfb.sh <seconds> <test program> [arguments…]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 limit=$1
 shift
 
@@ -31,4 +33,4 @@ INNER
 
 exec timeout --kill-after=10 "$limit" \
   xvfb-run -a -s '-screen 0 1600x1000x24' \
-  dbus-run-session -- bash "$inner" "$@"
+  dbus-run-session --config-file="$here/session-bus.conf" -- bash "$inner" "$@"
