@@ -31,9 +31,21 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if [ "$node_major" -lt 20 ]; then
-  echo "setup: Node.js 20 or newer is required (found: $(node --version 2>/dev/null || echo none))" >&2
+# The lock file's packages need the Node.js that package.json asks for
+# ("engines": ">=20.19"); an older one installs them and fails later.
+if ! command -v node >/dev/null; then
+  echo "setup: Node.js is missing; NIRAL needs $(sed -nE 's/.*"node": *"([^"]+)".*/\1/p' package.json)" >&2
+  exit 1
+fi
+if ! node -e '
+  const wanted = require("./package.json").engines.node;
+  const floor = /^>=\s*(\d+)(?:\.(\d+))?(?:\.(\d+))?$/.exec(wanted);
+  if (!floor) { console.error(`setup: cannot read the Node.js version package.json asks for: ${wanted}`); process.exit(1); }
+  const need = floor.slice(1).map((part) => Number(part ?? 0));
+  const have = process.versions.node.split(".").map(Number);
+  const first = need.findIndex((part, i) => have[i] !== part);
+  if (first >= 0 && have[first] < need[first]) { console.error(`setup: NIRAL needs Node.js ${wanted} (package.json); this machine has ${process.versions.node}`); process.exit(1); }
+'; then
   exit 1
 fi
 
