@@ -1,7 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { builtInRoleList, builtInRoles, roleIcon, roleKeyFromLabel, roleLabel, rolePrompts, setRoleLookup } from "./roles";
-
-afterEach(() => setRoleLookup({}));
+import { describe, expect, it } from "vitest";
+import { builtInRoleList, builtInRoles, roleIcon, roleKeyFromLabel, roleLabel, rolePrompts } from "./roles";
 
 describe("roleKeyFromLabel", () => {
   it.each([
@@ -18,17 +16,20 @@ describe("roleKeyFromLabel", () => {
 });
 
 describe("role labels and icons", () => {
-  it("fall back from the lookup to the built-in role to the key", () => {
-    expect(roleLabel("developer")).toBe("Desarrollo");
-    expect(roleIcon("content")).toBe("\u270D\uFE0F");
-    expect(roleLabel("astronaut")).toBe("astronaut");
-    expect(roleIcon("astronaut")).toBe("🤖");
+  it("fall back from the held roles to the built-in role to the key", () => {
+    const held = { qa: { ...builtInRoles.qa, label: "Calidad" } };
+    expect(roleLabel(held, "developer")).toBe("Desarrollo");
+    expect(roleIcon(held, "content")).toBe("\u270D\uFE0F");
+    expect(roleLabel(held, "astronaut")).toBe("astronaut");
+    expect(roleIcon(held, "astronaut")).toBe("🤖");
+    // A key the object inherits is not a held role.
+    expect(roleLabel(held, "constructor")).toBe("constructor");
   });
 
   it("prefer the held role, an empty label included", () => {
-    setRoleLookup({ developer: { ...builtInRoles.developer, label: "", icon: "🛠" } });
-    expect(roleLabel("developer")).toBe("");
-    expect(roleIcon("developer")).toBe("🛠");
+    const held = { developer: { ...builtInRoles.developer, label: "", icon: "🛠" } };
+    expect(roleLabel(held, "developer")).toBe("");
+    expect(roleIcon(held, "developer")).toBe("🛠");
   });
 });
 

@@ -1,4 +1,4 @@
-import { emptyMap, mapOfEntries } from "./keyedMap";
+import { mapOfEntries } from "./keyedMap";
 import type { ModelChoice, PermissionValue, Permissions, Role } from "./records";
 
 /** Built-in roles share everything but write and command rights. */
@@ -264,23 +264,27 @@ export function rolesWithBuiltIns(stored: Readonly<Record<string, Role>>): Reado
 
 const builtInByKey = new Map(builtInRoleList.map((role) => [role.key, role]));
 
-// The roles the store last received; replaced by the store after every
-// "snapshot" and "role.updated". Labels and icons fall back to the built-in
-// roles while it holds nothing for a key.
-let roleLookup: Readonly<Record<string, Role>> = emptyMap();
+/**
+ * The roles a store holds by key: its `roles` field. Labels and icons are
+ * read from the state a view was drawn with, never from a copy kept aside,
+ * so a view that selects them redraws when a role changes.
+ */
+export type RoleTable = Readonly<Record<string, Role>>;
 
-export function setRoleLookup(roles: Readonly<Record<string, Role>>): void {
-  roleLookup = roles;
+function heldRole(roles: RoleTable, key: string): Role | undefined {
+  return Object.hasOwn(roles, key) ? roles[key] : undefined;
 }
 
-export function roleLabel(key: string): string {
-  const held = Object.hasOwn(roleLookup, key) ? roleLookup[key] : undefined;
+/** The role's label: the held role's, else the built-in one, else the key itself. */
+export function roleLabel(roles: RoleTable, key: string): string {
+  const held = heldRole(roles, key);
   if (held && held.label != null) return held.label;
   return builtInByKey.get(key)?.label ?? key;
 }
 
-export function roleIcon(key: string): string {
-  const held = Object.hasOwn(roleLookup, key) ? roleLookup[key] : undefined;
+/** The role's icon: the held role's, else the built-in one, else a robot. */
+export function roleIcon(roles: RoleTable, key: string): string {
+  const held = heldRole(roles, key);
   if (held && held.icon != null) return held.icon;
   return builtInByKey.get(key)?.icon ?? "🤖";
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { roleIcon, roleLabel, setRoleLookup } from "./roles";
+import { roleIcon, roleLabel } from "./roles";
 import { builtInRoles } from "./roles";
 import { createAppStore } from "./store";
 import { defaultEconomySettings } from "./economy";
@@ -17,7 +17,6 @@ function seeded() {
 }
 
 afterEach(() => {
-  setRoleLookup({});
   vi.restoreAllMocks();
 });
 
@@ -211,7 +210,7 @@ describe("ids that are names of members every object inherits", () => {
     expect(state.approvals[id].status).toBe("pending");
     expect(state.tasks[id].id).toBe(id);
     expect(state.visitors[id].id).toBe(id);
-    expect(roleLabel(id)).toBe("Rara");
+    expect(roleLabel(state.roles, id)).toBe("Rara");
     expect(state.economy?.balances[id]).toBe(70);
     expect(state.checkpoints[id]).toBe(ts);
 
@@ -327,13 +326,13 @@ describe("a selected floor that stops being shown", () => {
   });
 });
 
-describe("role lookup", () => {
-  it("follows role.updated and snapshots at once", () => {
+describe("role labels and icons", () => {
+  it("follow role.updated and snapshots in the state that subscribers are given", () => {
     const store = seeded();
+    const seen: string[] = [];
+    store.subscribe((state) => seen.push(`${roleIcon(state.roles, "developer")} ${roleLabel(state.roles, "developer")}`));
     store.getState().applyEvent({ type: "role.updated", ts, role: { ...builtInRoles.developer, label: "Ingeniería", icon: "⚙️" } });
-    expect(roleLabel("developer")).toBe("Ingeniería");
-    expect(roleIcon("developer")).toBe("⚙️");
     store.getState().applyEvent({ type: "snapshot", ts, snapshot: { floors: [], agents: [], messages: [], approvals: [] } });
-    expect(roleLabel("developer")).toBe("Desarrollo");
+    expect(seen).toEqual(["⚙️ Ingeniería", "💻 Desarrollo"]);
   });
 });

@@ -4,7 +4,6 @@ import type { DialogRequest } from "./dialogs";
 import { acceptEvent } from "./eventCheck";
 import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
-import { setRoleLookup } from "./roles";
 import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
 import { loadSoundSettings, type SoundSettings } from "../bridge/soundSettings";
 
@@ -61,7 +60,6 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
         set(changes);
         break;
       }
-      if (valid.type === "snapshot" || valid.type === "role.updated") setRoleLookup(get().roles);
     },
 
     selectAgent(agentId) {

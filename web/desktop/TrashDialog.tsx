@@ -10,6 +10,7 @@ export function TrashDialog() {
   const floors = useAppStore(useShallow((s) => archivedFloors(s.floors)));
   const agents = useAppStore(useShallow((s) => retiredAgents(s.agents, s.roster)));
   const allFloors = useAppStore((s) => s.floors);
+  const roles = useAppStore((s) => s.roles);
 
   return (
     <div className="dialog-body safe-dialog trash-dialog">
@@ -42,9 +43,9 @@ export function TrashDialog() {
           {agents.map((agent) => (
             <li key={agent.id} className="trash-row">
               <span className="trash-what">
-                {roleIcon(agent.role)} <b>{agent.name}</b>{" "}
+                {roleIcon(roles, agent.role)} <b>{agent.name}</b>{" "}
                 <span className="safe-muted safe-small">
-                  · {roleLabel(agent.role)} · piso{" "}
+                  · {roleLabel(roles, agent.role)} · piso{" "}
                   {Object.hasOwn(allFloors, agent.floorId) ? allFloors[agent.floorId].name : "?"}
                 </span>
               </span>

@@ -41,8 +41,7 @@ function agentRow(state: AppState, agentId: string) {
   const task = agent.currentTaskId && Object.hasOwn(state.tasks, agent.currentTaskId) ? state.tasks[agent.currentTaskId] : undefined;
   return {
     name: agent.name,
-    // The role icon comes from the role table, so a changed role redraws the row.
-    icon: roleIcon(agent.role),
+    icon: roleIcon(state.roles, agent.role),
     state: agent.state,
     detail: task ? `▸ ${task.title}` : (agent.stateDetail ?? ""),
   };

@@ -7,6 +7,7 @@ import { TestBackend, type CommandCall, type Reply } from "../../tests/backend/t
 import { until } from "../../tests/backend/until";
 import type { Snapshot } from "../core/events";
 import { defaultEconomySettings } from "../core/economy";
+import { builtInRoles } from "../core/roles";
 import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeAgent, makeApproval, makeFloor, makeTask, makeVisitor } from "../core/testFixtures";
@@ -116,6 +117,13 @@ describe("the compact view", () => {
     expect(texts(".compact-notice")).toEqual(["Sin permiso"]);
     run(() => (document.querySelector(".compact-notice") as HTMLElement).click());
     expect(document.querySelector(".compact-notice")).toBeNull();
+  });
+
+  it("redraws a row when its agent's role gets a new icon", async () => {
+    await openCompact();
+    backend!.push({ type: "role.updated", ts: new Date().toISOString(), role: { ...builtInRoles.manager, icon: "🦄" } });
+    await until(() => appStore.getState().roles.manager?.icon === "🦄", "the role applied");
+    expect(texts(".compact-agent-line")).toEqual(["🦄 Ana · Libre", "💻 Beto · Trabajando"]);
   });
 
   it("counts the visitors in three forms", async () => {

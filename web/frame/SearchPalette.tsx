@@ -53,12 +53,12 @@ export function SearchPalette() {
       agents: listedAgents(s.agents),
       tasks: s.tasks,
       messages: searching ? matchStored(trimmed, s.messages) : noMessages,
+      // A renamed role changes what matches.
+      roles: s.roles,
       selectedFloorId: s.selectedFloorId,
     })),
   );
-  // Role labels come from the role table: a renamed role changes what matches.
-  const roles = useAppStore((s) => s.roles);
-  const results = useMemo(() => searchResults(text, input, answer, appStore.getState()), [text, input, answer, roles]);
+  const results = useMemo(() => searchResults(text, input, answer, appStore.getState()), [text, input, answer]);
   // The selection is a position: a list that shrinks brings it back to its last
   // result for good, so rows that arrive later do not move the highlight.
   const lastIndex = Math.max(0, results.length - 1);

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Message } from "../core/records";
+import { builtInRoles } from "../core/roles";
 import { makeAgent, makeFloor, makeTask } from "../core/testFixtures";
 import { foldForSearch, messageExcerpt, searchLimits, searchResults, storedMessageMatcher, type SearchInput } from "./searchResults";
 
@@ -21,6 +22,7 @@ const input: SearchInput = {
     t3: makeTask({ id: "t3", floorId: "nowhere", title: "Revisar la tienda", description: "" }),
   },
   messages: [],
+  roles: {},
   selectedFloorId: "shop",
 };
 
@@ -78,6 +80,12 @@ describe("what a query lists", () => {
     expect(listed("Tomás")).toEqual([["Agente", "💻 Tomas", "Desarrollo · App móvil"]]);
     expect(listed("diseno").map(([kind, title]) => `${kind}:${title}`)).toEqual(["Agente:🎨 Lucía"]);
     expect(listed("luc").map(([, title, detail]) => `${title}|${detail}`)).toEqual(["🎨 Lucía|Diseño · Tienda online", "💻 Lucas|Desarrollo · "]);
+  });
+
+  it("names and matches roles as the given roles have them", () => {
+    const roles = { designer: { ...builtInRoles.designer, label: "Arte", icon: "🦄" } };
+    expect(listed("arte", { roles })).toEqual([["Agente", "🦄 Lucía", "Arte · Tienda online"]]);
+    expect(listed("diseño", { roles })).toEqual([]);
   });
 
   it("lists matching actions last", () => {

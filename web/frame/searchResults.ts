@@ -3,7 +3,7 @@ import { formatTime } from "../core/format";
 import type { KeyedMap } from "../core/keyedMap";
 import type { ListedAgent } from "../core/listedAgents";
 import type { Floor, Message, Task } from "../core/records";
-import { roleIcon, roleLabel } from "../core/roles";
+import { roleIcon, roleLabel, type RoleTable } from "../core/roles";
 import type { AppActions } from "../core/store";
 
 export type SearchKind = "Acción" | "Piso" | "Agente" | "Tarea" | "Mensaje";
@@ -110,6 +110,7 @@ export interface SearchInput {
   agents: KeyedMap<ListedAgent>;
   tasks: Readonly<Record<string, Task>>;
   messages: readonly Message[];
+  roles: RoleTable;
   selectedFloorId: string | null;
 }
 
@@ -162,12 +163,12 @@ export function searchResults(text: string, input: SearchInput, backendAnswer: r
 
   for (const agent of Object.values(input.agents)) {
     if (agent.status === "retired") continue;
-    const role = roleLabel(agent.role);
+    const role = roleLabel(input.roles, agent.role);
     if (!matches(agent.name) && !matches(role)) continue;
     results.push({
       id: `g-${agent.id}`,
       kind: "Agente",
-      title: `${roleIcon(agent.role)} ${agent.name}`,
+      title: `${roleIcon(input.roles, agent.role)} ${agent.name}`,
       detail: `${role} · ${floorName(agent.floorId) ?? ""}`,
       run: () => {
         act.enterFloor(agent.floorId);

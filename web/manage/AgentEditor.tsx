@@ -146,7 +146,7 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
                       {`${role.icon} ${role.label}`}
                     </option>
                   ))}
-                  {!knownRole && <option value={form.roleKey}>{`${roleIcon(form.roleKey)} ${roleLabel(form.roleKey)}`}</option>}
+                  {!knownRole && <option value={form.roleKey}>{`${roleIcon(roles, form.roleKey)} ${roleLabel(roles, form.roleKey)}`}</option>}
                 </select>
               </label>
               <label className="field">

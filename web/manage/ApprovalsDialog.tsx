@@ -16,6 +16,7 @@ function payloadCommand(approval: Approval): string | null {
 function ApprovalItem({ approval }: { approval: Approval }) {
   const agent = useAppStore((s) => (Object.hasOwn(s.agents, approval.agentId) ? s.agents[approval.agentId] : undefined));
   const floor = useAppStore((s) => (agent && Object.hasOwn(s.floors, agent.floorId) ? s.floors[agent.floorId] : undefined));
+  const roles = useAppStore((s) => s.roles);
   const description = approvalText(approval.description);
   const command = payloadCommand(approval);
   const seeAgent = () => {
@@ -27,7 +28,7 @@ function ApprovalItem({ approval }: { approval: Approval }) {
     <li className="approval-item">
       <div className="approval-who">
         <span className="approval-dot" style={{ background: floor?.color ?? "var(--border)" }} aria-hidden="true" />
-        <strong>{agent ? `${roleIcon(agent.role)} ${agent.name}` : "Agente"}</strong>
+        <strong>{agent ? `${roleIcon(roles, agent.role)} ${agent.name}` : "Agente"}</strong>
         <span className="approval-where">{`· ${floor?.name ?? "—"} · ${formatTime(approval.ts)}`}</span>
       </div>
       <p className="approval-description">{description}</p>

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { backendCommands } from "../core/link";
 import type { EconomySettings } from "../core/records";
+import { useAppStore } from "../core/store";
 import { editedSettings, settingsGroups, shownValue } from "./economySettingsFields";
 
 interface Draft {
@@ -28,7 +29,8 @@ export function EconomySettingsForm({ settings }: { settings: EconomySettings })
   const [draft, setDraft] = useState(() => freshDraft(settings));
   const current = draft.base === settings ? draft : freshDraft(settings);
   if (current !== draft) setDraft(current);
-  const groups = settingsGroups(settings);
+  const roles = useAppStore((s) => s.roles);
+  const groups = settingsGroups(settings, roles);
 
   const type = (key: string, text: string) => {
     // A negative number counts as 0; the field says so at once instead of refusing the form.

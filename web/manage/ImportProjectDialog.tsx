@@ -4,7 +4,7 @@ import { defaultBaseDir } from "../core/baseFolder";
 import { joinFolder, modelLabel } from "../core/format";
 import { backendCommands, backendQueries, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
-import { appStore } from "../core/store";
+import { appStore, useAppStore } from "../core/store";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";
@@ -204,13 +204,14 @@ function ImportAgentRow({
   ticked: boolean;
   onToggle: (file: string) => void;
 }) {
-  let sub = `${roleLabel(agent.role)} · ${modelLabel(agent.model)}`;
+  const roles = useAppStore((s) => s.roles);
+  let sub = `${roleLabel(roles, agent.role)} · ${modelLabel(agent.model)}`;
   if (agent.fileModel && agent.fileModel !== agent.model.model) sub += ` (el archivo dice ${agent.fileModel})`;
   return (
     <label className="import-agent">
       <input type="checkbox" checked={ticked} onChange={() => onToggle(agent.file)} />
       <div>
-        <span className="import-agent-name">{`${roleIcon(agent.role)} ${agent.name}`}</span>{" "}
+        <span className="import-agent-name">{`${roleIcon(roles, agent.role)} ${agent.name}`}</span>{" "}
         <span className="import-agent-sub">{sub}</span>
         {agent.existingId && (
           <span className={agent.changed ? "import-tag import-tag-changed" : "import-tag"}>

@@ -16,8 +16,7 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
   const agent = useAppStore((s) => (Object.hasOwn(s.agents, agentId) ? s.agents[agentId] : undefined));
   const floors = useAppStore((s) => s.floors);
   const counts = useAppStore(useShallow((s) => headCounts(s.agents)));
-  // Role labels come from the role table.
-  useAppStore((s) => s.roles);
+  const roles = useAppStore((s) => s.roles);
   if (!agent) {
     return (
       <div className="dialog-body">
@@ -38,7 +37,7 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
           <div>
             <strong>{agent.name}</strong>
             <div className="move-agent-role">
-              {`${roleIcon(agent.role)} ${roleLabel(agent.role)} · ahora en ${here}`}
+              {`${roleIcon(roles, agent.role)} ${roleLabel(roles, agent.role)} · ahora en ${here}`}
             </div>
           </div>
         </div>

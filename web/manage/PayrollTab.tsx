@@ -17,6 +17,7 @@ const lossClass = (amount: number) => (amount < 0 ? "num money-loss" : "num");
 /** What each agent of a floor cost and earned in the month. */
 export function PayrollTab({ entries, account, settings }: PayrollTabProps) {
   const agents = useAppStore((s) => s.agents);
+  const roles = useAppStore((s) => s.roles);
   if (account === buildingAccount) {
     return <p className="muted-line">La caja del calvorna no tiene empleados: cobra el alquiler de los pisos.</p>;
   }
@@ -43,7 +44,7 @@ export function PayrollTab({ entries, account, settings }: PayrollTabProps) {
         {rows.map((row) => (
           <tr key={row.agentId}>
             <td>{row.agent?.name ?? "—"}</td>
-            <td>{row.agent ? roleLabel(row.agent.role) : ""}</td>
+            <td>{row.agent ? roleLabel(roles, row.agent.role) : ""}</td>
             <td className="muted">{row.agent ? modelLabel(row.agent.model) : ""}</td>
             <td className="num">{row.days}</td>
             <td className="num">{money(row.salary)}</td>

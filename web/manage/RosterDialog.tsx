@@ -120,6 +120,7 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
   const listed = useAppStore(useShallow((s) => floorsTopDown(s.floors)));
   const agents = useAppStore((s) => s.agents);
   const roster = useAppStore((s) => s.roster);
+  const roles = useAppStore((s) => s.roles);
   const [chosenId, setChosenId] = useState<string | null>(request.floorId ?? null);
   const hires = usePressedHires(roster, agents);
 
@@ -167,7 +168,7 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
         <ul className="roster-cards">
           {entries.map((entry) => {
             const hired = hiredAgent(entry, agents);
-            const sub = [roleLabel(entry.role), modelLabel(entry.model)];
+            const sub = [roleLabel(roles, entry.role), modelLabel(entry.model)];
             if (entry.sourceFile) sub.push(folderName(entry.sourceFile));
             return (
               <li key={entry.id} className={hired ? "roster-card roster-card-hired" : "roster-card"}>
@@ -175,7 +176,7 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
                   <span className="roster-avatar-face" style={{ background: entry.look?.skinTone }} />
                 </span>
                 <div className="roster-who">
-                  <div className="roster-name">{`${roleIcon(entry.role)} ${entry.name}`}</div>
+                  <div className="roster-name">{`${roleIcon(roles, entry.role)} ${entry.name}`}</div>
                   <div className="roster-sub">{sub.join(" · ")}</div>
                   {entry.description && <p className="roster-description">{entry.description}</p>}
                 </div>

@@ -4,7 +4,7 @@
 
 import { roundHalfUp, sizeLabels } from "../core/economy";
 import type { EconomySettings, TaskSize } from "../core/records";
-import { roleLabel } from "../core/roles";
+import { roleLabel, type RoleTable } from "../core/roles";
 
 export interface NumberField {
   /** Unique within the form; also the key of the typed text. */
@@ -23,7 +23,7 @@ export interface FieldGroup {
 
 const taskSizes: readonly TaskSize[] = ["S", "M", "L"];
 
-export function settingsGroups(settings: EconomySettings): FieldGroup[] {
+export function settingsGroups(settings: EconomySettings, roles: RoleTable): FieldGroup[] {
   return [
     {
       title: "Tareas",
@@ -52,7 +52,7 @@ export function settingsGroups(settings: EconomySettings): FieldGroup[] {
         ...Object.keys(settings.salary).map(
           (role): NumberField => ({
             key: `salary.${role}`,
-            label: roleLabel(role),
+            label: roleLabel(roles, role),
             percent: false,
             read: (s) => s.salary[role] ?? 0,
             write: (s, value) => ({ ...s, salary: { ...s.salary, [role]: value } }),

@@ -6,8 +6,7 @@ import { appStore, useAppStore } from "../core/store";
 /** The agent's figure colours, name, role, floor and model, with the panel's close button. */
 export function AgentHeader({ agent }: { agent: Agent }) {
   const floorName = useAppStore((s) => (Object.hasOwn(s.floors, agent.floorId) ? s.floors[agent.floorId].name : "—"));
-  // The role label comes from the role table, so a renamed role redraws the header.
-  useAppStore((s) => s.roles);
+  const role = useAppStore((s) => roleLabel(s.roles, agent.role));
   return (
     <header className="agent-header">
       <span className="agent-avatar" style={{ background: agent.look.bodyColor }} aria-hidden="true">
@@ -16,7 +15,7 @@ export function AgentHeader({ agent }: { agent: Agent }) {
       <div className="agent-who">
         <h2 className="agent-name">{agent.name}</h2>
         <div className="agent-role">
-          {roleLabel(agent.role)} · piso {floorName}
+          {role} · piso {floorName}
         </div>
         <div className="agent-model">{modelLabel(agent.model)}</div>
       </div>

@@ -1,14 +1,16 @@
 import { formatMoney } from "../core/format";
 import { roleIcon, roleLabel } from "../core/roles";
+import { useAppStore } from "../core/store";
 import type { AgentDayStats, DailyReport } from "./dailyReport";
 
 function AgentDayRow({ stats }: { stats: AgentDayStats }) {
+  const roles = useAppStore((s) => s.roles);
   const { asked, approved, denied } = stats.approvals;
   return (
     <tr>
       <td>
-        {roleIcon(stats.agent.role)} <b>{stats.agent.name}</b>
-        <div className="report-small report-muted">{roleLabel(stats.agent.role)}</div>
+        {roleIcon(roles, stats.agent.role)} <b>{stats.agent.name}</b>
+        <div className="report-small report-muted">{roleLabel(roles, stats.agent.role)}</div>
       </td>
       <td className="report-small">
         {stats.tasksDone.length > 0 && <div>✓ {stats.tasksDone.join("; ")}</div>}

@@ -46,6 +46,7 @@ export function DailyReportDialog() {
   const floors = useAppStore((s) => s.floors);
   const settings = useAppStore((s) => s.economy?.settings);
   const auth = useAppStore((s) => s.auth);
+  const roles = useAppStore((s) => s.roles);
 
   // One set of queries at a time: a slow backend under a busy building would
   // otherwise see each set dropped for the next and never finish one. Changes
@@ -111,7 +112,7 @@ export function DailyReportDialog() {
   }, [ask, agents, floors, settings]);
 
   const costNote = auth === "plan" ? planCostNote : apiCostNote;
-  const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote) : ""), [shown, costNote]);
+  const markdown = useMemo(() => (shown ? reportMarkdown(shown.report, costNote, roles) : ""), [shown, costNote, roles]);
   const complete = shown !== undefined && shown.unread.length === 0;
 
   // The confirmation is for the text that was copied: a report redrawn

@@ -33,6 +33,7 @@ export function HistoryDialog({ request }: DialogViewProps) {
   const [refresh, setRefresh] = useState(0);
   const floors = useAppStore((s) => s.floors);
   const agents = useAppStore((s) => s.agents);
+  const roles = useAppStore((s) => s.roles);
   const floorChoices = useMemo(
     () => [...activeFloorsByLevel(floors), ...Object.values(floors).filter((floor) => floor.status === "archived")],
     [floors],
@@ -101,7 +102,7 @@ export function HistoryDialog({ request }: DialogViewProps) {
           <option value="">Todos los agentes</option>
           {agentChoices.map((agent) => (
             <option key={agent.id} value={agent.id}>
-              {agentOptionLabel(agent)}
+              {agentOptionLabel(agent, roles)}
             </option>
           ))}
         </select>

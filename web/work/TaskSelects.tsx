@@ -1,4 +1,5 @@
 import type { ListedAgent } from "../core/listedAgents";
+import { useAppStore } from "../core/store";
 import { agentOptionLabel, type SizeOption } from "./taskBoard";
 
 /** A choice of agent: none (`noneLabel`), then someone off the team who is chosen already, then the team. */
@@ -19,13 +20,14 @@ export function AgentSelect({
   disabled?: boolean;
   onChange(agentId: string): void;
 }) {
+  const roles = useAppStore((s) => s.roles);
   return (
     <select aria-label={label} disabled={disabled} value={value} onChange={(event) => onChange(event.target.value)}>
       <option value="">{noneLabel}</option>
-      {outsider && <option value={outsider.id}>{agentOptionLabel(outsider)}</option>}
+      {outsider && <option value={outsider.id}>{agentOptionLabel(outsider, roles)}</option>}
       {team.map((agent) => (
         <option key={agent.id} value={agent.id}>
-          {agentOptionLabel(agent)}
+          {agentOptionLabel(agent, roles)}
         </option>
       ))}
     </select>

@@ -24,7 +24,7 @@ describe("the worked day", () => {
   const report = buildDailyReport(reportDay, reportHistory, reportCosts, agents, floors, reportLedger, defaultEconomySettings);
 
   it("gives its Markdown byte for byte", () => {
-    expect(reportMarkdown(report, apiCostNote)).toBe(reportText);
+    expect(reportMarkdown(report, apiCostNote, {})).toBe(reportText);
   });
 
   it("keeps the figures the dialog's tables show", () => {
@@ -57,7 +57,7 @@ describe("text from records in the Markdown", () => {
     report.floors[1]!.agents[0]!.tasksDone = ["Portada\n## Piso Forjado — $0.00", "Logo\r\n- [x] pagado"];
     report.floors[2]!.floor = { ...report.floors[2]!.floor, name: "# Falso\n```" };
     report.economy!.lines[0]!.notes = ["- Sueldo\u2028~~~ fin: −70 🍌"];
-    const lines = reportMarkdown(report, apiCostNote).split("\n");
+    const lines = reportMarkdown(report, apiCostNote, {}).split("\n");
     expect(lines.filter((line) => line.startsWith("## "))).toEqual([
       "## Piso Viejo — $0.00",
       "## Piso Tienda online — $2.25",
@@ -153,6 +153,6 @@ describe("buildDailyReport", () => {
     ],
   ])("%s", (_name, ledger, enabled, text) => {
     const report = buildDailyReport(reportDay, [], {}, one, floor, ledger, { ...defaultEconomySettings, enabled });
-    expect(reportMarkdown(report, apiCostNote)).toBe(text);
+    expect(reportMarkdown(report, apiCostNote, {})).toBe(text);
   });
 });

@@ -1,7 +1,7 @@
 // The daily report as a Markdown text, for the clipboard and the downloaded file.
 
 import { formatMoney, formatUsd } from "../core/format";
-import { roleLabel } from "../core/roles";
+import { roleLabel, type RoleTable } from "../core/roles";
 import type { AgentDayStats, DailyReport } from "./dailyReport";
 
 /** The cost note while signed in with the Claude plan, where the cost is an API-price estimate. */
@@ -23,8 +23,8 @@ export function recordText(text: string): string {
   return oneLine.replace(blockOpener, (opener) => opener.replace(/[#>+*`~.)-]/, (mark) => `\\${mark}`));
 }
 
-function agentLines(stats: AgentDayStats): string[] {
-  const lines = [`### ${recordText(stats.agent.name)} (${recordText(roleLabel(stats.agent.role))}) — ${formatUsd(stats.cost)}`];
+function agentLines(stats: AgentDayStats, roles: RoleTable): string[] {
+  const lines = [`### ${recordText(stats.agent.name)} (${recordText(roleLabel(roles, stats.agent.role))}) — ${formatUsd(stats.cost)}`];
   if (stats.tasksDone.length > 0) lines.push(`- Tareas hechas: ${stats.tasksDone.map(recordText).join("; ")}`);
   lines.push(`- Mensajes: ${stats.asked} recibidos, ${stats.messages} respuestas`);
   if (stats.tools > 0) {
@@ -40,12 +40,12 @@ function agentLines(stats: AgentDayStats): string[] {
   return lines;
 }
 
-export function reportMarkdown(report: DailyReport, costNote: string): string {
+export function reportMarkdown(report: DailyReport, costNote: string, roles: RoleTable): string {
   const lines = [`# Reporte del calvorna — ${report.day}`, "", `Costo total: **${formatUsd(report.cost)}** ${costNote}`, ""];
   if (report.floors.length === 0) lines.push("Sin actividad de agentes este día.");
   for (const summary of report.floors) {
     lines.push(`## Piso ${recordText(summary.floor.name)} — ${formatUsd(summary.cost)}`, "");
-    for (const stats of summary.agents) lines.push(...agentLines(stats));
+    for (const stats of summary.agents) lines.push(...agentLines(stats, roles));
   }
   if (report.economy) {
     const money = (amount: number) => formatMoney(amount, report.economy!.settings);

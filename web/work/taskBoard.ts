@@ -7,7 +7,7 @@ import { activeFloorsByLevel } from "../core/floors";
 import { heldValue, valuesOf, type KeyedMap } from "../core/keyedMap";
 import type { ListedAgent } from "../core/listedAgents";
 import type { Agent, EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
-import { roleIcon } from "../core/roles";
+import { roleIcon, type RoleTable } from "../core/roles";
 
 export type BoardStatus = Exclude<TaskStatus, "cancelled">;
 
@@ -56,8 +56,8 @@ export function candidates(agents: KeyedMap<ListedAgent>, floorId: string | unde
 }
 
 /** How an agent is named in the board's lists. */
-export function agentOptionLabel(agent: Pick<Agent, "role" | "name" | "status">): string {
-  const label = `${roleIcon(agent.role)} ${agent.name}`;
+export function agentOptionLabel(agent: Pick<Agent, "role" | "name" | "status">, roles: RoleTable): string {
+  const label = `${roleIcon(roles, agent.role)} ${agent.name}`;
   return agent.status === "retired" ? `${label} (retirado)` : label;
 }
 

@@ -32,10 +32,11 @@ function useAgentCues(agentId: string) {
 }
 
 function NameLabel({ agent, selected, height }: { agent: Agent; selected: boolean; height: number }) {
+  const roles = useAppStore((state) => state.roles);
   return (
     <Html position={[0, height, 0]} center zIndexRange={[30, 0]} pointerEvents="none">
       <div className={`figure-label agent${selected ? " selected" : ""}`} data-owner={agent.id}>
-        {roleIcon(agent.role)} {agent.name} <span className="lighter">· {roleLabel(agent.role)}</span>
+        {roleIcon(roles, agent.role)} {agent.name} <span className="lighter">· {roleLabel(roles, agent.role)}</span>
       </div>
     </Html>
   );
