@@ -1,7 +1,12 @@
 // How many notifications reach the desktop. A busy building produces a
-// notification-worthy moment every few seconds; each agent gets at most one
-// notification a minute, and what comes while one was just shown waits a
-// little and then goes out with the rest as one summary.
+// notification-worthy moment every few seconds; after a notification the next
+// ones wait ten seconds and then go out together as one summary, and each
+// agent is heard from on its own at most once a minute. Nothing is dropped on
+// the way: a notice held back by its agent's minute joins the next summary,
+// or goes out when the minute is over. Only a notification the desktop really
+// showed counts for these limits; one that could not be shown (permission
+// refused, no notification service, the program in front) lets the next
+// notice go out at once.
 
 export interface Notice {
   /** The agent it is about; null for the building's own (the plan quota). */
@@ -39,44 +44,75 @@ export interface NotificationGate {
   offer(notice: Notice): void;
 }
 
+/**
+ * `deliver` shows one notice and answers whether the desktop showed it; the
+ * gate hands it one notice at a time.
+ */
 export function createNotificationGate(
-  deliver: (notice: Notice) => void,
+  deliver: (notice: Notice) => Promise<boolean>,
   timing: GateTiming = notificationTiming,
   clock: GateClock = realClock,
 ): NotificationGate {
-  const lastAbout = new Map<string, number>();
-  let waiting: Notice[] | null = null;
+  const lastShownAbout = new Map<string, number>();
+  let waiting: Notice[] = [];
+  let delivering = false;
+  /** Until when the notices wait after the latest notification shown. */
+  let quietUntil = -Infinity;
+  /** When the gate looks at the waiting notices again; null while nothing is planned. */
+  let wakeAt: number | null = null;
 
-  function flush(): void {
-    const due = waiting ?? [];
-    if (due.length === 0) {
-      waiting = null;
-      return;
-    }
-    deliver(due.length === 1 ? due[0] : summaryNotice(due));
-    openBurst();
+  function heldUntil(notice: Notice): number {
+    const last = notice.agentId === null ? undefined : lastShownAbout.get(notice.agentId);
+    return last === undefined ? -Infinity : last + timing.perAgentMs;
   }
 
-  function openBurst(): void {
-    if (timing.burstMs <= 0) return;
+  function wakeUpAt(at: number): void {
+    if (wakeAt !== null && wakeAt <= at) return;
+    wakeAt = at;
+    clock.after(Math.max(0, at - clock.now()), () => {
+      // A nearer wake-up planned since has already done this one's work.
+      if (wakeAt !== at) return;
+      wakeAt = null;
+      release();
+    });
+  }
+
+  function release(): void {
+    if (delivering || waiting.length === 0) return;
+    const now = clock.now();
+    if (now < quietUntil) {
+      wakeUpAt(quietUntil);
+      return;
+    }
+    // Notices held by their agent's minute ride along with any notice that is free to go.
+    const firstFree = Math.min(...waiting.map(heldUntil));
+    if (now < firstFree) {
+      wakeUpAt(firstFree);
+      return;
+    }
+    const batch = waiting;
     waiting = [];
-    clock.after(timing.burstMs, flush);
+    delivering = true;
+    deliver(batch.length === 1 ? batch[0] : summaryNotice(batch)).then(
+      (shown) => settle(batch, shown),
+      () => settle(batch, false),
+    );
+  }
+
+  function settle(batch: readonly Notice[], shown: boolean): void {
+    delivering = false;
+    if (shown) {
+      const at = clock.now();
+      for (const notice of batch) if (notice.agentId !== null) lastShownAbout.set(notice.agentId, at);
+      quietUntil = at + timing.burstMs;
+    }
+    release();
   }
 
   return {
     offer(notice) {
-      const now = clock.now();
-      if (notice.agentId !== null) {
-        const last = lastAbout.get(notice.agentId);
-        if (last !== undefined && now - last < timing.perAgentMs) return;
-        lastAbout.set(notice.agentId, now);
-      }
-      if (waiting === null) {
-        deliver(notice);
-        openBurst();
-      } else {
-        waiting.push(notice);
-      }
+      waiting.push(notice);
+      release();
     },
   };
 }

@@ -277,7 +277,7 @@ describe("bursts of notifications", () => {
     await vi.advanceTimersByTimeAsync((60 - at) * 1000);
   }
 
-  it("sends at most one per agent a minute, and what comes together as one summary", async () => {
+  it("sends one at once, then what comes within ten seconds as one summary, each agent at most once a minute, and loses nothing", async () => {
     const { route, browser } = setUp({ timing: notificationTiming });
     // Nineteen moments in a minute from three agents, as a busy simulated building gives them.
     const timed: Array<[number, BackendEvent]> = [
@@ -293,12 +293,57 @@ describe("bursts of notifications", () => {
     await minute(route, timed);
     expect(browser.shown.map((n) => [n.title, n.body])).toEqual([
       ["Lucía pide aprobación", "npm test"],
-      ["2 avisos nuevos", "Tomás tuvo un problema · Marta pide aprobación"],
+      [
+        "5 avisos nuevos",
+        "Tomás tuvo un problema · Marta pide aprobación · Lucía tuvo un problema · Tomás pide aprobación · Marta pide aprobación",
+      ],
     ]);
 
-    // A minute on, each agent may be heard from again.
-    await minute(route, [[1, approval("a1", "otra vez")]]);
-    expect(browser.shown.map((n) => n.title).at(-1)).toBe("Lucía pide aprobación");
+    // The three agents were heard from at 10 s: the rest waits for their minute to be over.
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(browser.shown).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(browser.shown.map((n) => n.title)).toEqual(["Lucía pide aprobación", "5 avisos nuevos", "13 avisos nuevos"]);
+    expect(browser.shown[2].body.split(" · ")).toHaveLength(13);
+  });
+
+  it("lets a notice held by its agent's minute join the next summary, or go out on its own when the minute is over", async () => {
+    const { route, browser } = setUp({ timing: notificationTiming });
+    await minute(route, [
+      [0, approval("a1", "npm test")],
+      [15, approval("a1", "git push")],
+      [30, state("a2", "error", "falló")],
+    ]);
+    expect(browser.shown.map((n) => [n.title, n.body])).toEqual([
+      ["Lucía pide aprobación", "npm test"],
+      ["2 avisos nuevos", "Lucía pide aprobación · Tomás tuvo un problema"],
+    ]);
+
+    // Alone, it waits for the agent's minute, counted from the summary that named the agent at 30 s.
+    route(approval("a1", "ls"));
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(browser.shown).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(browser.shown.map((n) => [n.title, n.body]).at(-1)).toEqual(["Lucía pide aprobación", "ls"]);
+  });
+
+  it.each([
+    ["refused permission", { permission: "default", answer: "denied" } as const],
+    ["the program in front", {}],
+  ])("counts a notice not shown (%s) for neither limit, so the next one shows at once", async (_case, options) => {
+    const { route, browser, setInFront } = setUp({ timing: notificationTiming, ...options });
+    setInFront("answer" in options ? false : true);
+    route(approval("a1", "npm test"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browser.shown).toEqual([]);
+
+    setInFront(false);
+    browser.Notification.requestPermission = async () => "granted";
+    await vi.advanceTimersByTimeAsync(2_000);
+    route(approval("a1", "git push"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browser.shown.map((n) => [n.title, n.body])).toEqual([["Lucía pide aprobación", "git push"]]);
+    expect(browser.requests()).toBe("answer" in options ? 1 : 0);
   });
 
   it("sends none while any window of the program is in front, and the quota is never held back a minute", async () => {

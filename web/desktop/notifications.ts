@@ -111,12 +111,10 @@ export function createNotifier(
     }
   }
 
-  // The program may have come to the front while a notification waited.
+  // The program may have come to the front while a notification waited; then
+  // it is not shown, and what was not shown limits nothing that follows.
   const gate = createNotificationGate(
-    (notice) =>
-      void environment.inFront().then((inFront) => {
-        if (!inFront) void showNotification(notice.title, notice.body, notice.onClick);
-      }),
+    async (notice) => !(await environment.inFront()) && (await showNotification(notice.title, notice.body, notice.onClick)) === "shown",
     timing,
     clock,
   );
