@@ -1,5 +1,6 @@
-import { useState } from "react";
+import { useId } from "react";
 import { appStore, useAppStore } from "../core/store";
+import { useBarPopup, useBarTooltip } from "../core/useBarPopup";
 import type { SoundSettings } from "../bridge/soundSettings";
 import { toggleSound } from "./soundToggle";
 import "./desktop.css";
@@ -9,10 +10,16 @@ const change = (fields: Partial<SoundSettings>) => {
   setSound({ ...sound, ...fields });
 };
 
-/** The top bar's sound switch with its volume and office-ambience menu. */
+/**
+ * The top bar's sound switch with its volume and office-ambience settings,
+ * which open and close as every popup of the bar does (see useBarPopup).
+ */
 export function SoundControl() {
   const sound = useAppStore((s) => s.sound);
-  const [open, setOpen] = useState(false);
+  const settings = useBarPopup();
+  const settingsId = useId();
+  const switchTooltip = useBarTooltip(sound.enabled ? "Silenciar (S)" : "Activar sonido (S)");
+  const settingsTooltip = useBarTooltip("Ajustes de sonido");
   return (
     <div className="dropdown sound-control">
       <div className="segmented" role="group">
@@ -21,24 +28,32 @@ export function SoundControl() {
           className={sound.enabled ? "on" : undefined}
           aria-label="Sonido"
           aria-pressed={sound.enabled}
-          title={sound.enabled ? "Silenciar (S)" : "Activar sonido (S)"}
+          title={switchTooltip}
           onClick={() => toggleSound()}
         >
           {sound.enabled ? "🔊" : "🔇"}
         </button>
         <button
+          ref={settings.button}
           type="button"
           aria-label="Ajustes de sonido"
-          title="Ajustes de sonido"
-          aria-haspopup="menu"
-          aria-expanded={open}
-          onClick={() => setOpen(!open)}
+          title={settingsTooltip}
+          aria-expanded={settings.open}
+          aria-controls={settings.open ? settingsId : undefined}
+          onClick={settings.toggle}
         >
           ▾
         </button>
       </div>
-      {open && (
-        <div className="dropdown-list dropdown-right sound-menu" onMouseLeave={() => setOpen(false)}>
+      {settings.open && (
+        <div
+          ref={settings.popup}
+          id={settingsId}
+          className="dropdown-list dropdown-right sound-menu"
+          role="group"
+          aria-label="Ajustes de sonido"
+          onMouseLeave={() => settings.close(false)}
+        >
           <label className="sound-row">
             <span>Volumen</span>
             <input

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { updateChecksEnabled } from "../bridge/updatePreference";
 import { appStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import {
   askForUpdate,
   askedCheckText,
@@ -49,6 +50,7 @@ export function UpdateButton() {
       clearInterval(timer);
     };
   }, []);
+  const tooltip = useBarTooltip(offer && (offer.body ? `Novedades:\n${offer.body}` : `Versión ${offer.version}`));
 
   if (!offer) return null;
 
@@ -84,7 +86,7 @@ export function UpdateButton() {
     <button
       type="button"
       className="chip source update"
-      title={offer.body ? `Novedades:\n${offer.body}` : `Versión ${offer.version}`}
+      title={tooltip}
       disabled={progress.installing}
       onClick={install}
     >

@@ -1,5 +1,7 @@
 import { pendingApprovals } from "../core/pendingApprovals";
+import type { AppState } from "../core/store";
 import { appStore, useAppStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 
 /**
  * With one pending approval it selects its agent; otherwise, and when that
@@ -14,13 +16,22 @@ export function pressApprovals(): void {
   else state.openDialog({ kind: "approvals" });
 }
 
+/** Whether the agent or visitor panel is shown: it lies right under this button. */
+function sidePanelShown(state: AppState): boolean {
+  const { selectedAgentId: agent, selectedVisitorId: visitor } = state;
+  return (agent !== null && Object.hasOwn(state.agents, agent)) || (visitor !== null && Object.hasOwn(state.visitors, visitor));
+}
+
 export function ApprovalsButton() {
   const count = useAppStore((s) => pendingApprovals(s.approvals).length);
+  // A press with one request opens its agent's panel under the pointer: the tooltip would hide the panel's head.
+  const panelBelow = useAppStore(sidePanelShown);
+  const tooltip = useBarTooltip(panelBelow ? undefined : "Aprobaciones pendientes de todo el calvorna");
   return (
     <button
       type="button"
       className={`approvals-button${count > 0 ? " has-pending" : ""}`}
-      title="Aprobaciones pendientes de todo el calvorna"
+      title={tooltip}
       disabled={count === 0}
       onClick={pressApprovals}
     >

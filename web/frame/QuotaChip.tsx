@@ -1,5 +1,6 @@
 import { useRef } from "react";
 import { useAppStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import { useCutTitle } from "./useCutTitle";
 import { quotaChipText } from "./quota";
 
@@ -9,7 +10,7 @@ export function QuotaChip() {
   const text = quotaChipText(quota);
   const look = ["ok", "warning", "limit"].includes(text.status) ? text.status : "limit";
   const chip = useRef<HTMLSpanElement>(null);
-  const title = useCutTitle(chip, text.label + (text.wideSuffix ?? ""), text.tooltip);
+  const title = useBarTooltip(useCutTitle(chip, text.label + (text.wideSuffix ?? ""), text.tooltip));
   return (
     <span ref={chip} className={`chip chip-quota chip-quota-${look}`} title={title}>
       {text.label}

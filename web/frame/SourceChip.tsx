@@ -1,6 +1,7 @@
 import { useRef } from "react";
 import type { Source } from "../core/state";
 import { useAppStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import { useCutTitle } from "./useCutTitle";
 
 export const sourceTexts: Record<Source, { label: string; tooltip: string }> = {
@@ -16,7 +17,7 @@ export function SourceChip() {
   const texts = sourceTexts[source];
   const authText = source === "server" && auth ? (auth === "plan" ? "plan de Claude" : "API") : null;
   const chip = useRef<HTMLSpanElement>(null);
-  const title = useCutTitle(chip, authText ? `${texts.label} · ${authText}` : texts.label, texts.tooltip);
+  const title = useBarTooltip(useCutTitle(chip, authText ? `${texts.label} · ${authText}` : texts.label, texts.tooltip));
   return (
     <span ref={chip} className={`chip chip-source chip-${source}`} title={title} data-source={source}>
       {texts.label}

@@ -2,6 +2,7 @@ import { useRef } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import { BalanceBadge } from "../manage/BalanceBadge";
 import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";
@@ -25,6 +26,8 @@ export function TopBar() {
   const floorMode = cameraMode === "floor";
   const { openDialog, setCameraMode, enterFloor } = appStore.getState();
   const bar = useRef<HTMLElement>(null);
+  const brandTooltip = useBarTooltip(`NIRAL by Velkop · ${company}`);
+  const floorTooltip = useBarTooltip(floor?.name);
   useTopBarBottom(bar);
 
   return (
@@ -32,7 +35,7 @@ export function TopBar() {
       <div className="top-group top-group-left">
         <span className="brand-logo" aria-hidden="true" />
         {/* A long company name is cut short on screen; the tooltip keeps it whole. */}
-        <span className="brand" title={`NIRAL by Velkop · ${company}`}>
+        <span className="brand" title={brandTooltip}>
           NIRAL <span className="brand-maker wide-only">by Velkop · {company}</span>
         </span>
         <SourceChip />
@@ -52,7 +55,7 @@ export function TopBar() {
         <select
           className="floor-select"
           aria-label="Piso"
-          title={floor?.name}
+          title={floorTooltip}
           value={floor?.id ?? ""}
           onChange={(event) => {
             if (event.target.value) enterFloor(event.target.value);

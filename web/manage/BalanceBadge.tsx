@@ -1,5 +1,6 @@
 import { formatMoney } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import { accountBalance } from "./economyFigures";
 import "./economy.css";
 
@@ -12,13 +13,14 @@ interface BalanceBadgeProps {
 export function BalanceBadge({ account, compact = false }: BalanceBadgeProps) {
   const settings = useAppStore((s) => s.economy?.settings);
   const balance = useAppStore((s) => (s.economy ? accountBalance(s.economy, account) : 0));
+  const tooltip = useBarTooltip("Caja del piso · abre la economía");
   if (!settings?.enabled) return null;
   const classes = ["balance-badge", compact && "balance-badge-compact", balance < 0 && "balance-badge-loss"];
   return (
     <button
       type="button"
       className={classes.filter(Boolean).join(" ")}
-      title="Caja del piso · abre la economía"
+      title={tooltip}
       onClick={() => appStore.getState().openDialog({ kind: "economy", floorId: account })}
     >
       {formatMoney(balance, settings)}

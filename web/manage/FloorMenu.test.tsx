@@ -41,9 +41,9 @@ function chooseFile(file: File | null) {
 }
 
 describe("the menu", () => {
-  it("opens and closes with its button, and closes when the pointer leaves it", () => {
+  it("opens and closes with its button, and closes when the pointer leaves it; its tooltip is kept off the open menu", () => {
     open();
-    expect(menuButton().title).toBe("Opciones de Tienda");
+    expect(menuButton().title).toBe("");
     expect(menuButton().getAttribute("aria-expanded")).toBe("true");
     expect([...list().querySelectorAll("button")].map((b) => b.textContent)).toEqual([
       "Nombre, color y carpeta",
@@ -53,6 +53,7 @@ describe("the menu", () => {
     press(menuButton());
     expect(isOpen()).toBe(false);
     expect(menuButton().getAttribute("aria-expanded")).toBe("false");
+    expect(menuButton().title).toBe("Opciones de Tienda");
     press(menuButton());
     run(() => list().dispatchEvent(new MouseEvent("mouseout", { bubbles: true, relatedTarget: document.body })));
     expect(isOpen()).toBe(false);

@@ -1,5 +1,6 @@
 import type { Floor } from "../core/records";
 import { appStore } from "../core/store";
+import { useBarTooltip } from "../core/useBarPopup";
 import { useDropdownMenu } from "../core/useDropdownMenu";
 import { LogoPicker } from "./LogoPicker";
 import "./floors.css";
@@ -10,6 +11,7 @@ import "./floors.css";
  */
 export function FloorMenu({ floor }: { floor: Floor }) {
   const menu = useDropdownMenu();
+  const tooltip = useBarTooltip(`Opciones de ${floor.name}`);
   const openDialog = (kind: "floorSettings" | "archiveFloor") => {
     // The button takes the focus back first, so the dialog returns it there on closing.
     menu.close(true);
@@ -21,7 +23,7 @@ export function FloorMenu({ floor }: { floor: Floor }) {
         ref={menu.button}
         type="button"
         className="btn btn-ghost"
-        title={`Opciones de ${floor.name}`}
+        title={tooltip}
         aria-haspopup="menu"
         aria-expanded={menu.open}
         onKeyDown={menu.onButtonKey}
