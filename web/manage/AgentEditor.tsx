@@ -5,6 +5,7 @@ import type { Agent, Look } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { modelOptionsFor, modelOptionValue } from "./agentOptions";
+import { Field } from "./Field";
 import { PermissionFields } from "./PermissionFields";
 import {
   agentFormMessages,
@@ -79,7 +80,8 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
   const valid = formIsValid(messages);
   const change = (fields: Partial<AgentForm>) => setForm((old) => ({ ...old, ...fields }));
   const changeLook = (fields: Partial<Look>) => setForm((old) => ({ ...old, look: { ...old.look, ...fields } }));
-  const show = (message: string | null) => (tried && message ? <span className="field-error">{message}</span> : null);
+  // Messages show once saving was tried, and then follow every change.
+  const shown = (message: string | null) => tried && message;
 
   const offeredRoles = Object.values(roles).filter((role) => !role.archived || role.key === agent?.role);
   const knownRole = offeredRoles.some((role) => role.key === form.roleKey);
@@ -105,91 +107,103 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
         <div className="agent-editor">
           <div className="agent-editor-main">
             <div className="field-row">
-              <label className="field">
-                <span className="field-label">Piso</span>
-                <select
-                  value={form.floorId}
-                  disabled={editing}
-                  onChange={(event) => setForm((old) => withFloor(old, event.target.value, floors))}
-                >
-                  {form.floorId === "" && <option value="">—</option>}
-                  {floorList.map((choice) => (
-                    <option
-                      key={choice.floor.id}
-                      value={choice.floor.id}
-                      disabled={choice.full && choice.floor.id !== agent?.floorId}
-                    >
-                      {`${choice.floor.name} (${occupancy(choice)})`}
-                    </option>
-                  ))}
-                </select>
-                {show(messages.floor)}
-              </label>
-              <label className="field">
-                <span className="field-label">Nombre</span>
-                <input
-                  type="text"
-                  value={form.name}
-                  placeholder="Ana"
-                  autoFocus
-                  onChange={(event) => change({ name: event.target.value })}
-                />
-                {show(messages.name)}
-              </label>
+              <Field label="Piso" error={shown(messages.floor)}>
+                {(control) => (
+                  <select
+                    {...control}
+                    value={form.floorId}
+                    disabled={editing}
+                    onChange={(event) => setForm((old) => withFloor(old, event.target.value, floors))}
+                  >
+                    {form.floorId === "" && <option value="">—</option>}
+                    {floorList.map((choice) => (
+                      <option
+                        key={choice.floor.id}
+                        value={choice.floor.id}
+                        disabled={choice.full && choice.floor.id !== agent?.floorId}
+                      >
+                        {`${choice.floor.name} (${occupancy(choice)})`}
+                      </option>
+                    ))}
+                  </select>
+                )}
+              </Field>
+              <Field label="Nombre" error={shown(messages.name)}>
+                {(control) => (
+                  <input
+                    {...control}
+                    type="text"
+                    value={form.name}
+                    placeholder="Ana"
+                    autoFocus
+                    onChange={(event) => change({ name: event.target.value })}
+                  />
+                )}
+              </Field>
             </div>
             <div className="field-row">
-              <label className="field">
-                <span className="field-label">Rol</span>
-                <select value={form.roleKey} onChange={(event) => setForm((old) => withRole(old, event.target.value, roles))}>
-                  {offeredRoles.map((role) => (
-                    <option key={role.key} value={role.key}>
-                      {`${role.icon} ${role.label}`}
-                    </option>
-                  ))}
-                  {!knownRole && <option value={form.roleKey}>{`${roleIcon(roles, form.roleKey)} ${roleLabel(roles, form.roleKey)}`}</option>}
-                </select>
-              </label>
-              <label className="field">
-                <span className="field-label">Modelo</span>
-                <select value={form.modelChoice} onChange={(event) => change({ modelChoice: event.target.value })}>
-                  {modelOptionsFor(form.modelChoice, ...(agent ? [modelOptionValue(agent.model)] : [])).map((option) => (
-                    <option key={option.value} value={option.value}>
-                      {option.label}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <Field label="Rol">
+                {(control) => (
+                  <select
+                    {...control}
+                    value={form.roleKey}
+                    onChange={(event) => setForm((old) => withRole(old, event.target.value, roles))}
+                  >
+                    {offeredRoles.map((role) => (
+                      <option key={role.key} value={role.key}>
+                        {`${role.icon} ${role.label}`}
+                      </option>
+                    ))}
+                    {!knownRole && <option value={form.roleKey}>{`${roleIcon(roles, form.roleKey)} ${roleLabel(roles, form.roleKey)}`}</option>}
+                  </select>
+                )}
+              </Field>
+              <Field label="Modelo">
+                {(control) => (
+                  <select {...control} value={form.modelChoice} onChange={(event) => change({ modelChoice: event.target.value })}>
+                    {modelOptionsFor(form.modelChoice, ...(agent ? [modelOptionValue(agent.model)] : [])).map((option) => (
+                      <option key={option.value} value={option.value}>
+                        {option.label}
+                      </option>
+                    ))}
+                  </select>
+                )}
+              </Field>
             </div>
             {form.modelChoice === "ollama" && (
-              <label className="field">
-                <span className="field-label">Modelo de Ollama</span>
+              <Field label="Modelo de Ollama" error={shown(messages.model)}>
+                {(control) => (
+                  <>
+                    <input
+                      {...control}
+                      type="text"
+                      className="mono"
+                      value={form.ollamaModel}
+                      spellCheck={false}
+                      list="ollama-suggestions"
+                      onChange={(event) => change({ ollamaModel: event.target.value })}
+                    />
+                    <datalist id="ollama-suggestions">
+                      {ollamaSuggestions.map((tag) => (
+                        <option key={tag} value={tag} />
+                      ))}
+                    </datalist>
+                  </>
+                )}
+              </Field>
+            )}
+            <Field label={`Carpeta permitida${editing ? " (varias: separadas por ;)" : ""}`} error={shown(messages.folder)}>
+              {(control) => (
                 <input
+                  {...control}
                   type="text"
                   className="mono"
-                  value={form.ollamaModel}
+                  value={form.folders}
                   spellCheck={false}
-                  list="ollama-suggestions"
-                  onChange={(event) => change({ ollamaModel: event.target.value })}
+                  onChange={(event) => change({ folders: event.target.value })}
                 />
-                <datalist id="ollama-suggestions">
-                  {ollamaSuggestions.map((tag) => (
-                    <option key={tag} value={tag} />
-                  ))}
-                </datalist>
-                {show(messages.model)}
-              </label>
-            )}
-            <label className="field">
-              <span className="field-label">Carpeta permitida{editing ? " (varias: separadas por ;)" : ""}</span>
-              <input
-                type="text"
-                className="mono"
-                value={form.folders}
-                spellCheck={false}
-                onChange={(event) => change({ folders: event.target.value })}
-              />
-              {show(messages.folder)}
-            </label>
+              )}
+            </Field>
             <PermissionFields
               legend="Permisos"
               className="permissions"
@@ -198,15 +212,17 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
               held={agent?.permissions}
               onChange={(permissions) => change({ permissions })}
             />
-            <label className="field">
-              <span className="field-label">Prompt de sistema</span>
-              <textarea
-                className="mono prompt-text"
-                rows={8}
-                value={form.systemPrompt}
-                onChange={(event) => change({ systemPrompt: event.target.value })}
-              />
-            </label>
+            <Field label="Prompt de sistema">
+              {(control) => (
+                <textarea
+                  {...control}
+                  className="mono prompt-text"
+                  rows={8}
+                  value={form.systemPrompt}
+                  onChange={(event) => change({ systemPrompt: event.target.value })}
+                />
+              )}
+            </Field>
           </div>
 
           <div className="agent-editor-look">
@@ -217,32 +233,36 @@ function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProp
             <SwatchField label="Cuerpo" colors={bodyColors} value={form.look.bodyColor} onChange={(bodyColor) => changeLook({ bodyColor })} />
             <SwatchField label="Piel" colors={skinTones} value={form.look.skinTone} onChange={(skinTone) => changeLook({ skinTone })} />
             <SwatchField label="Acento" colors={accentColors} value={form.look.accent} onChange={(accent) => changeLook({ accent })} />
-            <label className="field">
-              <span className="field-label">Cabeza</span>
-              <select
-                value={form.look.headShape}
-                onChange={(event) => changeLook({ headShape: event.target.value as Look["headShape"] })}
-              >
-                {headShapes.map((shape) => (
-                  <option key={shape.value} value={shape.value}>
-                    {shape.label}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="field">
-              <span className="field-label">Accesorio</span>
-              <select
-                value={form.look.accessory}
-                onChange={(event) => changeLook({ accessory: event.target.value as Look["accessory"] })}
-              >
-                {accessories.map((accessory) => (
-                  <option key={accessory.value} value={accessory.value}>
-                    {accessory.label}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <Field label="Cabeza">
+              {(control) => (
+                <select
+                  {...control}
+                  value={form.look.headShape}
+                  onChange={(event) => changeLook({ headShape: event.target.value as Look["headShape"] })}
+                >
+                  {headShapes.map((shape) => (
+                    <option key={shape.value} value={shape.value}>
+                      {shape.label}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </Field>
+            <Field label="Accesorio">
+              {(control) => (
+                <select
+                  {...control}
+                  value={form.look.accessory}
+                  onChange={(event) => changeLook({ accessory: event.target.value as Look["accessory"] })}
+                >
+                  {accessories.map((accessory) => (
+                    <option key={accessory.value} value={accessory.value}>
+                      {accessory.label}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </Field>
           </div>
         </div>
         <DeliveryFailure failure={delivery.failure} />

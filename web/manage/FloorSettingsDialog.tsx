@@ -4,6 +4,7 @@ import { exampleFolder } from "../core/baseFolder";
 import { sendCommand } from "../core/link";
 import type { Floor } from "../core/records";
 import { useAppStore } from "../core/store";
+import { Field } from "./Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import { floorChanges, floorColors, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
 import { DeliveryFailure, useDelivery } from "./useDelivery";
@@ -52,25 +53,28 @@ function FloorSettingsForm({ floor, onClose }: { floor: Floor; onClose(): void }
   return (
     <form className="dialog-form" onSubmit={submit} noValidate>
       <div className="dialog-body">
-        <label className="field">
-          <span className="field-label">Nombre</span>
-          <input type="text" value={form.name} maxLength={60} onChange={(event) => change({ name: event.target.value })} />
-        </label>
+        <Field label="Nombre">
+          {(control) => (
+            <input {...control} type="text" value={form.name} maxLength={60} onChange={(event) => change({ name: event.target.value })} />
+          )}
+        </Field>
         <div className="field">
           <span className="field-label">Color</span>
           <FloorColorSwatches mode="toggle" value={form.color} onChange={(color) => change({ color })} />
         </div>
-        <label className="field">
-          <span className="field-label">Carpeta del PC</span>
-          <input
-            type="text"
-            className="mono"
-            value={form.folder}
-            placeholder={exampleFolder("cliente")}
-            spellCheck={false}
-            onChange={(event) => change({ folder: event.target.value })}
-          />
-        </label>
+        <Field label="Carpeta del PC">
+          {(control) => (
+            <input
+              {...control}
+              type="text"
+              className="mono"
+              value={form.folder}
+              placeholder={exampleFolder("cliente")}
+              spellCheck={false}
+              onChange={(event) => change({ folder: event.target.value })}
+            />
+          )}
+        </Field>
         {folderChanged && (
           <>
             <label className="check-line">

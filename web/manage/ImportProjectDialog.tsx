@@ -5,6 +5,7 @@ import { joinFolder, modelLabel } from "../core/format";
 import { backendCommands, backendQueries, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
+import { Field, useFieldError } from "./Field";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";
@@ -42,6 +43,8 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
   const [docs, setDocs] = useState(true);
   const [name, setName] = useState("");
   const [color, setColor] = useState<string>(defaultColor);
+  // A failed reading is said under the folder, and the folder field is described by it.
+  const folderError = useFieldError(error, "error-line");
   const open = useRef(true);
   useEffect(() => {
     open.current = true;
@@ -101,6 +104,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
         }}
       >
         <input
+          {...folderError.control}
           type="text"
           aria-label="Carpeta del proyecto"
           spellCheck={false}
@@ -112,7 +116,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
         </button>
       </form>
       <p className="muted-note">Solo se lee la carpeta: no se cambia nada en el proyecto.</p>
-      {error && <p className="error-line">{error}</p>}
+      {folderError.line}
       {preview && (
         <>
           {preview.floorId ? (
@@ -121,10 +125,9 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
             </p>
           ) : (
             <div className="import-target">
-              <label className="field">
-                <span className="field-label">Piso nuevo</span>
-                <input type="text" value={name} onChange={(event) => setName(event.target.value)} />
-              </label>
+              <Field label="Piso nuevo">
+                {(control) => <input {...control} type="text" value={name} onChange={(event) => setName(event.target.value)} />}
+              </Field>
               <div className="field">
                 <span className="field-label">Color</span>
                 <div className="swatches" role="group" aria-label="Color">

@@ -2,6 +2,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { backendQueries, sendCommand, type ImportProposal } from "../core/link";
 import { exampleFolder } from "../core/baseFolder";
 import { appStore, useAppStore } from "../core/store";
+import { Field } from "./Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import {
   baseDirOf,
@@ -87,33 +88,35 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
   return (
     <form className="dialog-form" onSubmit={submit} noValidate>
       <div className="dialog-body">
-        <label className="field">
-          <span className="field-label">Nombre</span>
-          <input
-            type="text"
-            value={name}
-            placeholder="Cliente nuevo"
-            autoFocus
-            onChange={(event) => setName(event.target.value)}
-          />
-          {tried && messages.name && <span className="field-error">{messages.name}</span>}
-        </label>
+        <Field label="Nombre" error={tried && messages.name}>
+          {(control) => (
+            <input
+              {...control}
+              type="text"
+              value={name}
+              placeholder="Cliente nuevo"
+              autoFocus
+              onChange={(event) => setName(event.target.value)}
+            />
+          )}
+        </Field>
         <div className="field">
           <span className="field-label">Color</span>
           <FloorColorSwatches mode="radio" value={color} onChange={setColor} />
         </div>
-        <label className="field">
-          <span className="field-label">Carpeta del piso (se crea si no existe)</span>
-          <input
-            type="text"
-            className="mono"
-            value={folder}
-            placeholder={exampleFolder("cliente")}
-            spellCheck={false}
-            onChange={(event) => setEditedFolder(event.target.value)}
-          />
-          {tried && messages.folder && <span className="field-error">{messages.folder}</span>}
-        </label>
+        <Field label="Carpeta del piso (se crea si no existe)" error={tried && messages.folder}>
+          {(control) => (
+            <input
+              {...control}
+              type="text"
+              className="mono"
+              value={folder}
+              placeholder={exampleFolder("cliente")}
+              spellCheck={false}
+              onChange={(event) => setEditedFolder(event.target.value)}
+            />
+          )}
+        </Field>
         {found && proposal && (
           <label className="project-found">
             <input type="checkbox" checked={importProject} onChange={(event) => setImportProject(event.target.checked)} />

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useId, useState } from "react";
 import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
 import { DeliveryFailure, useDelivery } from "./useDelivery";
@@ -31,6 +31,7 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
   const [reading, setReading] = useState<Reading>("reading");
   const [text, setText] = useState("");
   const delivery = useDelivery();
+  const countId = useId();
 
   useEffect(() => {
     let current = true;
@@ -94,6 +95,9 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
       <textarea
         className="notebook-text"
         aria-label="Cuaderno"
+        // Over the limit the count is what is wrong with the text: it describes it.
+        aria-invalid={tooLong || undefined}
+        aria-describedby={tooLong ? countId : undefined}
         rows={18}
         placeholder="Todavía está vacío."
         value={text}
@@ -101,7 +105,7 @@ export function NotebookDialog({ agentId, onClose }: NotebookDialogProps) {
       />
       <DeliveryFailure failure={delivery.failure} />
       <div className="form-buttons">
-        <span className={tooLong ? "notebook-count notebook-count-over" : "notebook-count"}>
+        <span id={countId} className={tooLong ? "notebook-count notebook-count-over" : "notebook-count"}>
           {`${lines} / ${notebookMaxLines} líneas`}
         </span>
         <span className="spacer" />

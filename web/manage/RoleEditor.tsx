@@ -4,6 +4,7 @@ import { sendCommand } from "../core/link";
 import type { ModelChoice, Role } from "../core/records";
 import { roleKeyFromLabel } from "../core/roles";
 import { modelOptionsFor, modelOptionValue } from "./agentOptions";
+import { Field } from "./Field";
 import { PermissionFields } from "./PermissionFields";
 import { DeliveryFailure, useDelivery } from "./useDelivery";
 
@@ -67,35 +68,40 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
       }}
     >
       <div className="role-head">
-        <label className="field role-icon">
-          <span className="field-label">Icono</span>
-          <input
-            type="text"
-            value={copy.icon}
-            onChange={(event) => change({ icon: firstGraphemes(event.target.value, iconMaxCharacters) })}
-          />
-        </label>
-        <label className="field role-name">
-          <span className="field-label">Nombre</span>
-          <input
-            type="text"
-            placeholder="Arquitecto"
-            autoFocus={isNew}
-            value={copy.label}
-            onChange={(event) => change({ label: event.target.value })}
-          />
-          {nameMessage && copy.label !== "" && <span className="field-error">{nameMessage}</span>}
-        </label>
-        <label className="field role-model">
-          <span className="field-label">Modelo sugerido</span>
-          <select value={modelValue} onChange={(event) => change({ model: modelFor(event.target.value) })}>
-            {modelOptionsFor(modelValue, modelOptionValue(role.model)).map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        </label>
+        <Field label="Icono" className="field role-icon">
+          {(control) => (
+            <input
+              {...control}
+              type="text"
+              value={copy.icon}
+              onChange={(event) => change({ icon: firstGraphemes(event.target.value, iconMaxCharacters) })}
+            />
+          )}
+        </Field>
+        {/* An empty name only keeps saving off: the message waits until something was typed. */}
+        <Field label="Nombre" className="field role-name" error={copy.label !== "" && nameMessage}>
+          {(control) => (
+            <input
+              {...control}
+              type="text"
+              placeholder="Arquitecto"
+              autoFocus={isNew}
+              value={copy.label}
+              onChange={(event) => change({ label: event.target.value })}
+            />
+          )}
+        </Field>
+        <Field label="Modelo sugerido" className="field role-model">
+          {(control) => (
+            <select {...control} value={modelValue} onChange={(event) => change({ model: modelFor(event.target.value) })}>
+              {modelOptionsFor(modelValue, modelOptionValue(role.model)).map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </select>
+          )}
+        </Field>
       </div>
       <PermissionFields
         legend="Permisos por defecto"
@@ -105,19 +111,22 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
         held={role.permissions}
         onChange={(permissions) => change({ permissions })}
       />
-      <label className="field">
-        <span className="field-label">Palabras para el handoff (separadas por comas)</span>
-        <input
-          type="text"
-          placeholder="arquitecto, arquitectura"
-          value={handoffText}
-          onChange={(event) => setHandoffText(event.target.value)}
-        />
-      </label>
-      <label className="field">
-        <span className="field-label">Prompt base</span>
-        <textarea rows={10} value={copy.prompt} onChange={(event) => change({ prompt: event.target.value })} />
-      </label>
+      <Field label="Palabras para el handoff (separadas por comas)">
+        {(control) => (
+          <input
+            {...control}
+            type="text"
+            placeholder="arquitecto, arquitectura"
+            value={handoffText}
+            onChange={(event) => setHandoffText(event.target.value)}
+          />
+        )}
+      </Field>
+      <Field label="Prompt base">
+        {(control) => (
+          <textarea {...control} rows={10} value={copy.prompt} onChange={(event) => change({ prompt: event.target.value })} />
+        )}
+      </Field>
       <div className="form-buttons">
         {!isNew && (
           <label className="check-line">

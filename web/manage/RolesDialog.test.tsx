@@ -25,7 +25,7 @@ const roleButton = (label: string) =>
   [...body().querySelectorAll<HTMLButtonElement>(".role-item")].find((b) => b.textContent?.includes(label)) ?? null;
 const editor = () => body().querySelector<HTMLFormElement>(".role-editor");
 const field = (label: string) =>
-  [...(editor()?.querySelectorAll("label.field") ?? [])]
+  [...(editor()?.querySelectorAll(".field") ?? [])]
     .find((f) => f.querySelector(".field-label")?.textContent === label)
     ?.querySelector<HTMLInputElement>("input, select, textarea") ?? null;
 const nameMessage = () => editor()?.querySelector(".field-error")?.textContent ?? null;

@@ -19,7 +19,7 @@ const floor = makeFloor({ id: "f1", name: "Tienda", rootPath: "C:\\dev\\tienda" 
 const agent = makeAgent({ id: "a1", floorId: "f1", name: "Lucía", deskIndex: 0 });
 
 const fieldInput = (label: string) =>
-  [...dialogBox()!.querySelectorAll("label.field")]
+  [...dialogBox()!.querySelectorAll(".field")]
     .find((f) => f.querySelector(".field-label")?.textContent?.startsWith(label))
     ?.querySelector<HTMLInputElement>("input") ?? null;
 const failureLine = () => dialogBox()?.querySelector('[role="alert"]')?.textContent ?? null;
