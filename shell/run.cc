@@ -72,8 +72,10 @@ void say_other_instance_silent(const std::filesystem::path& data_dir) {
   std::fflush(stderr);
   if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* dialog = gtk_message_dialog_new(
-      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE,
       "NIRAL ya está abierto con la carpeta de datos %s, pero no responde.", data_dir.c_str());
+  // The toolkit's own buttons speak the system's language; this one is ours.
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Cerrar", GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), "NIRAL");
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
@@ -86,8 +88,19 @@ std::shared_ptr<InstanceClaim> claim_data_folder(const platform::ApplicationCont
   const auto data_dir = platform::application_data_dir(
       context.config.identifier, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data_dir) return nullptr;
-  auto claim = std::make_shared<InstanceClaim>(
-      *data_dir, InstanceClaim::claim_folder(std::getenv("XDG_RUNTIME_DIR"), *data_dir));
+  auto folder = InstanceClaim::claim_folder(std::getenv("XDG_RUNTIME_DIR"), *data_dir);
+  std::optional<PrivateFolder> claim_folder;
+  if (folder) {
+    claim_folder = std::move(folder).value();
+  } else {
+    std::fprintf(stderr,
+                 "niral: no puedo usar %s para saber si NIRAL ya está abierto (%s); arranco sin "
+                 "comprobarlo\n",
+                 (*data_dir / InstanceClaim::kClaimFolderInData).c_str(),
+                 folder.error().message.c_str());
+    std::fflush(stderr);
+  }
+  auto claim = std::make_shared<InstanceClaim>(*data_dir, std::move(claim_folder));
   switch (claim->outcome()) {
     case ClaimOutcome::kClaimed:
       return claim;

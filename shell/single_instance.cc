@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,15 +21,6 @@ constexpr const char* kRequest = "adelante\n";
 constexpr const char* kAnswer = "hecho\n";
 constexpr int kAnswerLimitMs = 5000;
 constexpr auto kLockPoll = std::chrono::milliseconds(50);
-
-std::optional<socklen_t> address_of(const std::filesystem::path& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  const std::string& text = path.native();
-  if (text.size() >= sizeof address.sun_path) return std::nullopt;
-  std::memcpy(address.sun_path, text.data(), text.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
-}
 
 // Only processes of this user may ask, and only one of ours may answer.
 bool peer_is_this_user(int fd) {
@@ -71,13 +61,12 @@ bool write_all(int fd, const char* text) {
 }
 
 // Asks the holder to bring its window forward; true when it did.
-bool holder_answered(const std::filesystem::path& socket_path) {
-  sockaddr_un address{};
-  const auto length = address_of(socket_path, address);
-  if (!length) return false;
+bool holder_answered(const std::optional<LocalSocketAddress>& socket) {
+  if (!socket) return false;
   UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!client.valid() ||
-      ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), *length) != 0) {
+      ::connect(client.get(), reinterpret_cast<const sockaddr*>(&socket->address),
+                socket->length) != 0) {
     return false;
   }
   return peer_is_this_user(client.get()) && write_all(client.get(), kRequest) &&
@@ -86,18 +75,24 @@ bool holder_answered(const std::filesystem::path& socket_path) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> InstanceClaim::claim_folder(
-    const char* xdg_runtime_dir, const std::filesystem::path& data_dir) {
+platform::Result<PrivateFolder> InstanceClaim::claim_folder(const char* xdg_runtime_dir,
+                                                            const std::filesystem::path& data_dir) {
+  // The runtime folder is only for this user by its definition, but it is
+  // set from outside: one that others may write to could hold their folder.
   const auto is_private = [](const std::filesystem::path& folder) {
     struct stat info {};
     return folder.is_absolute() && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   };
-  if (xdg_runtime_dir != nullptr && is_private(xdg_runtime_dir)) return xdg_runtime_dir;
+  if (xdg_runtime_dir != nullptr && is_private(xdg_runtime_dir)) {
+    auto folder = PrivateFolder::open(xdg_runtime_dir, kClaimFolderInRuntime);
+    if (folder) return folder;
+  }
+  // The data folder may be open to the user's group (umask 002): the claim
+  // does not need it closed, only a folder of its own inside it.
   std::error_code ignored;
   std::filesystem::create_directories(data_dir, ignored);
-  if (is_private(data_dir)) return data_dir;
-  return std::nullopt;
+  return PrivateFolder::open(data_dir, kClaimFolderInData);
 }
 
 std::string InstanceClaim::name_for(const std::filesystem::path& data_dir) {
@@ -111,15 +106,15 @@ std::string InstanceClaim::name_for(const std::filesystem::path& data_dir) {
 }
 
 InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir,
-                             const std::optional<std::filesystem::path>& runtime_dir,
-                             std::chrono::milliseconds wait) {
-  // Without the user's own runtime folder there is no place others cannot
+                             std::optional<PrivateFolder> folder, std::chrono::milliseconds wait)
+    : folder_(std::move(folder)) {
+  // Without a folder of the program's own there is no place others cannot
   // reach: the start runs on without the guard.
   outcome_ = ClaimOutcome::kClaimed;
-  if (!runtime_dir) return;
+  if (!folder_) return;
   const std::string name = name_for(data_dir);
-  lock_path_ = *runtime_dir / (name + ".lock");
-  socket_path_ = *runtime_dir / (name + ".sock");
+  lock_name_ = name + ".lock";
+  socket_name_ = name + ".sock";
 
   std::lock_guard lock(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -131,7 +126,7 @@ InstanceClaim::InstanceClaim(const std::filesystem::path& data_dir,
     if (taken == Lock::kUnavailable) return;
     if (taken == Lock::kTaken) break;
     const bool last = std::chrono::steady_clock::now() >= deadline;
-    if ((!asked || last) && holder_answered(socket_path_)) {
+    if ((!asked || last) && holder_answered(folder_->socket_address(socket_name_))) {
       outcome_ = ClaimOutcome::kOtherAnswered;
       return;
     }
@@ -148,21 +143,29 @@ InstanceClaim::~InstanceClaim() { release(); }
 
 InstanceClaim::Lock InstanceClaim::take_lock() {
   if (lock_ < 0) {
-    lock_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (lock_ < 0) return Lock::kUnavailable;
+    UniqueFd file(::openat(folder_->fd(), lock_name_.c_str(),
+                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    // Only a file of this user's: one placed while the folder was open to
+    // others could be locked by them for good.
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      return Lock::kUnavailable;
+    }
+    lock_ = file.release();
   }
   return ::flock(lock_, LOCK_EX | LOCK_NB) == 0 ? Lock::kTaken : Lock::kHeldElsewhere;
 }
 
 bool InstanceClaim::listen_for_requests() {
-  sockaddr_un address{};
-  const auto length = address_of(socket_path_, address);
-  if (!length) return false;
+  const auto socket = folder_->socket_address(socket_name_);
+  if (!socket) return false;
   // The claim is ours: a socket file left there is a dead holder's.
-  ::unlink(socket_path_.c_str());
+  ::unlinkat(folder_->fd(), socket_name_.c_str(), 0);
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener.valid() ||
-      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), *length) != 0 ||
+      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&socket->address), socket->length) !=
+          0 ||
       ::listen(listener.get(), 8) != 0) {
     return false;
   }
@@ -186,7 +189,7 @@ void InstanceClaim::stop_answering() {
   if (listener_ >= 0) {
     ::close(listener_);
     listener_ = -1;
-    ::unlink(socket_path_.c_str());
+    ::unlinkat(folder_->fd(), socket_name_.c_str(), 0);
   }
 }
 
@@ -201,7 +204,7 @@ void InstanceClaim::release() {
 
 void InstanceClaim::claim_again() {
   std::lock_guard lock(mutex_);
-  if (lock_path_.empty() || lock_ >= 0 || outcome_ != ClaimOutcome::kClaimed) return;
+  if (!folder_ || lock_ >= 0 || outcome_ != ClaimOutcome::kClaimed) return;
   if (take_lock() != Lock::kTaken) {
     if (lock_ >= 0) ::close(lock_);
     lock_ = -1;

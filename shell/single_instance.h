@@ -4,8 +4,8 @@
 // never share (and close) one backend. Starts with different data folders
 // do not see each other.
 //
-// The claim is a lock on a file in the user's runtime folder (where nobody
-// else may create anything), held for as long as the program runs or until it is given
+// The claim is a lock on a file in a folder of the program's own (see
+// claim_folder), held for as long as the program runs or until it is given
 // up: the kernel drops it with the process, however that ends. Requests come
 // through a socket beside it, answered only to processes of the same user.
 // A program that is ending stops answering at once but keeps the claim until
@@ -20,6 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/result.h"
+#include "shell/private_folder.h"
 
 namespace niral::shell {
 
@@ -39,8 +42,7 @@ class InstanceClaim {
   // or waits (at most `wait`) for a holder that is ending. The lock and the
   // socket live in `folder` (see claim_folder); without one the start runs
   // unguarded.
-  InstanceClaim(const std::filesystem::path& data_dir,
-                const std::optional<std::filesystem::path>& folder,
+  InstanceClaim(const std::filesystem::path& data_dir, std::optional<PrivateFolder> folder,
                 std::chrono::milliseconds wait = kClosingInstanceWait);
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;
@@ -64,11 +66,16 @@ class InstanceClaim {
   // and answers later starts again. Any thread.
   void claim_again();
 
-  // Where the claim of `data_dir` lives: the user's runtime folder
-  // ($XDG_RUNTIME_DIR), else the data folder itself; either only when it
-  // belongs to the user and nobody else may write to it.
-  static std::optional<std::filesystem::path> claim_folder(const char* xdg_runtime_dir,
-                                                           const std::filesystem::path& data_dir);
+  // Where the claim of `data_dir` lives: a folder of the program's own (see
+  // private_folder.h), kClaimFolderInRuntime in the user's runtime folder
+  // ($XDG_RUNTIME_DIR) when that is the user's and nobody else may write to
+  // it, else kClaimFolderInData in the data folder (made when missing, and
+  // whoever else may write to the data folder). The error says why neither
+  // could be used.
+  static platform::Result<PrivateFolder> claim_folder(const char* xdg_runtime_dir,
+                                                      const std::filesystem::path& data_dir);
+  static constexpr const char* kClaimFolderInRuntime = "niral";
+  static constexpr const char* kClaimFolderInData = "instancia";
 
   // The stem of the lock's and the socket's names; the same folder always
   // gives the same stem.
@@ -81,8 +88,9 @@ class InstanceClaim {
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer data);
 
   ClaimOutcome outcome_ = ClaimOutcome::kOtherSilent;
-  std::filesystem::path lock_path_;
-  std::filesystem::path socket_path_;
+  std::optional<PrivateFolder> folder_;
+  std::string lock_name_;
+  std::string socket_name_;
   std::mutex mutex_;
   int lock_ = -1;
   int listener_ = -1;

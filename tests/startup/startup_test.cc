@@ -660,6 +660,73 @@ TEST_F(StartupTest, OneInstanceAStartRightAfterClosingWaitsForTheClosingOneAndSt
   EXPECT_EQ(wait_for_exit(second, kExitLimit), 0);
 }
 
+class StartupOneInstance : public StartupTest {
+ protected:
+  // A second start of `command` with `environment` hands over to `first`:
+  // exit code 0, no window of its own, nothing said about a silent instance,
+  // and the first runs on.
+  void expect_second_start_hands_over(pid_t first, const std::vector<std::string>& command,
+                                      const std::vector<std::string>& environment) {
+    ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit))
+        << read_file(scratch_ / "first.err");
+    const pid_t second = spawn(command, environment, "second");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(wait_for_exit(second, kExitLimit), 0) << read_file(scratch_ / "second.err");
+    EXPECT_EQ(read_file(scratch_ / "second.err").find("no responde"), std::string::npos)
+        << read_file(scratch_ / "second.err");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(lines_of(capture("xdotool search --onlyvisible --name '^NIRAL by Velkop$'")).size(),
+              1u)
+        << "two starts, one window";
+    EXPECT_TRUE(process_alive(first));
+  }
+};
+
+TEST_F(StartupOneInstance, WithoutAPrivateRuntimeFolderAndAGroupWritableDataFolder) {
+  // A runtime folder others may write to, and a umask that leaves the data
+  // folder open to the user's group, as on systems with a group per user.
+  const fs::path runtime = scratch_ / "runtime-abierto";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::all);
+  const fs::path data_home = scratch_ / "datos";
+  const std::vector<std::string> environment = {
+      "CALVORNA_SERVER_DIR=" + (scratch_ / "sin-backend").string(),
+      "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_DATA_HOME=" + data_home.string()};
+  const std::vector<std::string> command = {"/bin/sh", "-c", "umask 002 && exec \"$0\"",
+                                            NIRAL_PROGRAM};
+  const pid_t first = spawn(command, environment, "first");
+  ASSERT_GT(first, 0);
+  expect_second_start_hands_over(first, command, environment);
+
+  const fs::path data_dir = data_home / "do.com.velkop.niral";
+  EXPECT_EQ(fs::status(data_dir).permissions() & fs::perms::mask, fs::perms(0775))
+      << "the data folder is the group's too";
+  EXPECT_EQ(fs::symlink_status(data_dir / "instancia").permissions() & fs::perms::mask,
+            fs::perms::owner_all)
+      << "the claim is in a folder of the program's own";
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 0);
+}
+
+TEST_F(StartupOneInstance, UnderARuntimeFolderWithALongPathHandsOver) {
+  // 150 characters: the claim's socket in it would pass the 107 bytes a
+  // socket's path may hold.
+  fs::path runtime = scratch_ / "runtime";
+  runtime += std::string(150 - runtime.native().size(), 'r');
+  ASSERT_EQ(runtime.native().size(), 150u);
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::vector<std::string> environment = {
+      "CALVORNA_SERVER_DIR=" + (scratch_ / "sin-backend").string(),
+      "XDG_RUNTIME_DIR=" + runtime.string()};
+  const pid_t first = spawn({NIRAL_PROGRAM}, environment, "first");
+  ASSERT_GT(first, 0);
+  expect_second_start_hands_over(first, {NIRAL_PROGRAM}, environment);
+  EXPECT_TRUE(fs::is_directory(runtime / "niral")) << "the claim is in the runtime folder";
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(wait_for_exit(first, kExitLimit), 0);
+}
+
 TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
   // A display of its own, so that the test's display survives.
   const fs::path display_file = scratch_ / "display";
