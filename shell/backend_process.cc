@@ -125,9 +125,9 @@ RecordedBackend launch_recorded_backend(const BackendSearch& search,
   const auto leader = identify_process(launched.child->pid());
   // A leader that is gone already needs no note: nothing of it is left to end.
   if (!shell || !leader) return launched;
-  if (auto written =
-          write_backend_record(record, BackendRecord{*shell, *leader, launched.child->marker()});
-      !written) {
+  const BackendRecord note{*shell, *leader, launched.child->marker(),
+                           current_boot_id().value_or("")};
+  if (auto written = write_backend_record(record, note); !written) {
     log(LogRecord{LogLevel::kError, kLogTarget,
                   "no se pudo escribir la nota del backend " + record.string() + ": " +
                       written.error().message});

@@ -78,7 +78,11 @@ platform::Result<std::optional<std::string>> read_note(const fs::path& path) {
 }
 
 // Why a parsed note must not be acted on, or nothing when it may.
-std::optional<std::string> refusal_of(const BackendRecord& record) {
+std::optional<std::string> refusal_of(const BackendRecord& record,
+                                      const std::optional<std::string>& this_boot) {
+  if (record.boot.empty()) return "no dice en qué arranque del sistema se escribió";
+  if (!this_boot) return "no se puede saber en qué arranque del sistema estamos";
+  if (record.boot != *this_boot) return "se escribió en otro arranque del sistema";
   const pid_t group = record.group_leader.pid;
   if (group == ::getpgrp() || group == ::getpid()) return "nombra el grupo de este programa";
   return std::nullopt;
@@ -95,11 +99,38 @@ bool is_backend_marker(std::string_view entry) {
          });
 }
 
+bool is_boot_id(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hyphen_here = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (hyphen_here ? c != '-' : !hex) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> current_boot_id() {
+  UniqueFd file(::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return std::nullopt;
+  char text[64];
+  ssize_t got;
+  do {
+    got = ::read(file.get(), text, sizeof text);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return std::nullopt;
+  std::string_view id(text, static_cast<std::size_t>(got));
+  if (id.ends_with('\n')) id.remove_suffix(1);
+  if (!is_boot_id(id)) return std::nullopt;
+  return std::string(id);
+}
+
 std::string backend_record_text(const BackendRecord& record) {
-  return json{{"shell", identity_json(record.shell)},
-              {"group", identity_json(record.group_leader)},
-              {"marker", record.marker}}
-      .dump();
+  json note{{"shell", identity_json(record.shell)},
+            {"group", identity_json(record.group_leader)},
+            {"marker", record.marker}};
+  if (!record.boot.empty()) note["boot"] = record.boot;
+  return note.dump();
 }
 
 std::optional<BackendRecord> parse_backend_record(std::string_view text) {
@@ -112,7 +143,12 @@ std::optional<BackendRecord> parse_backend_record(std::string_view text) {
       !is_backend_marker(marker->get<std::string>())) {
     return std::nullopt;
   }
-  return BackendRecord{*shell, *group, marker->get<std::string>()};
+  std::string boot;
+  if (const auto found = value.find("boot"); found != value.end()) {
+    if (!found->is_string() || !is_boot_id(found->get<std::string>())) return std::nullopt;
+    boot = found->get<std::string>();
+  }
+  return BackendRecord{*shell, *group, marker->get<std::string>(), std::move(boot)};
 }
 
 std::optional<ProcessIdentity> identify_process(pid_t pid) {
@@ -146,7 +182,8 @@ platform::Result<void> write_backend_record(const fs::path& path, const BackendR
   return {};
 }
 
-bool end_orphaned_backend(const fs::path& path, const LogSink& log) {
+bool end_orphaned_backend(const fs::path& path, const LogSink& log,
+                          const std::optional<std::string>& this_boot) {
   const auto ignore = [&](const std::string& why) {
     log(LogRecord{LogLevel::kWarning, kLogTarget,
                   "no uso la nota del backend " + path.string() + ": " + why});
@@ -159,7 +196,7 @@ bool end_orphaned_backend(const fs::path& path, const LogSink& log) {
   if (!*text) return false;
   const auto record = parse_backend_record(**text);
   if (!record) return ignore("no es una nota válida");
-  if (const auto refusal = refusal_of(*record)) return ignore(*refusal);
+  if (const auto refusal = refusal_of(*record, this_boot)) return ignore(*refusal);
   if (identify_process(record->shell.pid) == record->shell) return false;
 
   ProcessSet set{.group = record->group_leader.pid,

@@ -40,15 +40,29 @@ struct BackendRecord {
   ProcessIdentity shell;
   ProcessIdentity group_leader;  // its pid is the group's id
   std::string marker;            // the environment entry every backend process inherits
+  // The kernel's id of the boot the note was written in (empty: unknown).
+  // Process ids and start times name processes only within one boot.
+  std::string boot;
   bool operator==(const BackendRecord&) const = default;
 };
 
 // True for a marker of the exact form the shell gives its backends.
 bool is_backend_marker(std::string_view entry);
 
+// True for a boot id of the kernel's form: 36 characters, lower-case hex
+// digits in groups of 8, 4, 4, 4 and 12 joined by hyphens.
+bool is_boot_id(std::string_view text);
+
+// The id of the running boot (/proc/sys/kernel/random/boot_id), or nothing
+// when it cannot be read.
+std::optional<std::string> current_boot_id();
+
+// The note's JSON. The boot id is a field added to the earlier form, which
+// earlier versions of the program read as before.
 std::string backend_record_text(const BackendRecord& record);
 // Nothing for a note that is not one (truncated, edited, of another format):
-// both ids must be real process ids above 1, the marker of the shell's form.
+// both ids must be real process ids above 1, the marker of the shell's form,
+// and the boot id, when there is one, of the kernel's form.
 std::optional<BackendRecord> parse_backend_record(std::string_view text);
 
 // The identity of a live process, or nothing.
@@ -62,10 +76,14 @@ platform::Result<void> write_backend_record(const std::filesystem::path& path,
 // Reads the note at `path`; when the shell it names is gone, ends what is
 // left of that backend (SIGTERM, then SIGKILL after the grace) and removes
 // the note. A note of a live shell is left alone. The note is outside input:
-// one that is not a small regular file holding a valid note, or that names
-// this process's own group, is ignored (and removed) with one record in
-// `log`, and only processes that started after the recorded leader are ever
-// signalled. True when processes of an earlier backend were found and ended.
-bool end_orphaned_backend(const std::filesystem::path& path, const LogSink& log = discard_log());
+// one that is not a small regular file holding a valid note, that names this
+// process's own group, or that was not written in `this_boot` (a note that
+// outlived a power cut or a crash and a reboot, where its ids may name
+// anybody's processes; a note without a boot id, or a boot that cannot be
+// told) is ignored (and removed) with one record in `log`, and only
+// processes that started after the recorded leader are ever signalled. True
+// when processes of an earlier backend were found and ended.
+bool end_orphaned_backend(const std::filesystem::path& path, const LogSink& log = discard_log(),
+                          const std::optional<std::string>& this_boot = current_boot_id());
 
 }  // namespace niral::shell

@@ -31,17 +31,29 @@ std::string test_marker() {
   return std::string("NIRAL_BACKEND_SESSION=") + digits;
 }
 
-// A note's text with the given group id and marker (JSON as it stands).
-std::string note_text(const std::string& group, const std::string& marker) {
+// Boot ids of the kernel's form: the running boot's, and one that is not.
+std::string this_boot() { return current_boot_id().value_or("(no boot id)"); }
+constexpr const char* kOtherBoot = "0b3e1a52-9c1d-4b8e-a3f4-7d2c5e6f8a90";
+
+// A note's text with the given group id, marker and boot (JSON as it stands).
+std::string note_text(const std::string& group, const std::string& marker,
+                      const std::string& boot = kOtherBoot) {
   return R"({"shell":{"pid":4242,"start":1},"group":{"pid":)" + group +
-         R"(,"start":2},"marker":")" + marker + "\"}";
+         R"(,"start":2},"marker":")" + marker + R"(","boot":")" + boot + "\"}";
 }
 
 TEST(BackendRecord, RoundTripsAndRefusesNotesThatAreNotOne) {
   const std::string marker = "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef";
-  const BackendRecord record{{4242, 1001}, {4300, 1002}, marker};
+  const BackendRecord record{{4242, 1001}, {4300, 1002}, marker, kOtherBoot};
   EXPECT_EQ(parse_backend_record(backend_record_text(record)), record);
   EXPECT_EQ(parse_backend_record(note_text("4194304", marker))->group_leader.pid, 4194304);
+  // The form earlier versions write, without the boot, still reads (and is
+  // then refused for want of it: see below).
+  EXPECT_EQ(
+      parse_backend_record(
+          R"({"shell":{"pid":4242,"start":1001},"group":{"pid":4300,"start":1002},"marker":")" +
+          marker + "\"}"),
+      (BackendRecord{{4242, 1001}, {4300, 1002}, marker, ""}));
 
   const std::string broken[] = {
       "",
@@ -68,6 +80,15 @@ TEST(BackendRecord, RoundTripsAndRefusesNotesThatAreNotOne) {
       note_text("4300", "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcde"),
       note_text("4300", "NIRAL_BACKEND_SESSION=0123456789ABCDEF0123456789ABCDEF"),
       note_text("4300", "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef0"),
+      // Boot ids of any other form than the kernel's.
+      note_text("4300", marker, ""),
+      note_text("4300", marker, "0B3E1A52-9C1D-4B8E-A3F4-7D2C5E6F8A90"),
+      note_text("4300", marker, "0b3e1a529c1d4b8ea3f47d2c5e6f8a90"),
+      note_text("4300", marker, "0b3e1a52-9c1d-4b8e-a3f4-7d2c5e6f8a9"),
+      note_text("4300", marker, "0b3e1a52-9c1d-4b8e-a3f4-7d2c5e6f8a90\\n"),
+      note_text("4300", marker, "0b3e1a52-9c1d-4b8e-a3f4_7d2c5e6f8a90"),
+      R"({"shell":{"pid":4242,"start":1},"group":{"pid":4300,"start":2},"marker":")" + marker +
+          R"(","boot":null})",
   };
   for (const auto& text : broken) EXPECT_EQ(parse_backend_record(text), std::nullopt) << text;
 }
@@ -198,7 +219,8 @@ TEST_F(EndingBackendProcesses, ANoteOfADeadShellEndsWhatItsBackendLeftAndGoesAwa
   ASSERT_TRUE(wait_started(ProcessSet{leader, marker_}, 4));
   const auto leader_identity = identify_process(leader);
   ASSERT_TRUE(leader_identity);
-  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), *leader_identity, marker_}).ok());
+  ASSERT_TRUE(
+      write_backend_record(note(), {gone_shell(), *leader_identity, marker_, this_boot()}).ok());
 
   EXPECT_TRUE(end_orphaned_backend(note()));
   reap_all();
@@ -211,8 +233,8 @@ TEST_F(EndingBackendProcesses, ANoteOfADeadShellEndsWhatItsBackendLeftAndGoesAwa
 TEST_F(EndingBackendProcesses, ANoteOfALiveShellIsLeftAlone) {
   const pid_t leader = start(in_own_group(marker_));
   ASSERT_TRUE(wait_started(group_only(leader), 2));
-  ASSERT_TRUE(write_backend_record(
-                  note(), {*identify_process(::getpid()), *identify_process(leader), marker_})
+  ASSERT_TRUE(write_backend_record(note(), {*identify_process(::getpid()),
+                                            *identify_process(leader), marker_, this_boot()})
                   .ok());
 
   EXPECT_FALSE(end_orphaned_backend(note()));
@@ -228,7 +250,7 @@ TEST_F(EndingBackendProcesses, AGroupIdNowLedBySomeoneElseIsNotSignalled) {
   ASSERT_TRUE(wait_started(group_only(stranger), 2));
   ASSERT_TRUE(wait_started(group_only(marked), 2));
   const ProcessIdentity old_leader{stranger, identify_process(stranger)->start_time - 1};
-  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), old_leader, marker_}).ok());
+  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), old_leader, marker_, this_boot()}).ok());
 
   EXPECT_TRUE(end_orphaned_backend(note()));
   reap_all();
@@ -242,6 +264,73 @@ TEST_F(EndingBackendProcesses, AGroupIdNowLedBySomeoneElseIsNotSignalled) {
   EXPECT_EQ(live_members(group_only(stranger)).size(), 2u);
 }
 
+// What a group looks like whose leader has exited (a script's background
+// jobs): its id stays in use by the members left, whose ends are unknown.
+TEST_F(EndingBackendProcesses, ANoteOfAnotherBootSignalsNothing) {
+  // Members that started after the noted leader: with a note of this boot
+  // they are what its backend left behind.
+  const pid_t leader = start(in_own_group(marker_));
+  start(in_group(leader, marker_));
+  const ProcessSet set{leader, marker_};
+  ASSERT_TRUE(wait_started(set, 4));
+  const auto noted_leader = identify_process(leader);
+  ASSERT_TRUE(noted_leader);
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  const auto left = live_members(set);
+  ASSERT_EQ(left.size(), 3u) << "the members outlive their leader";
+
+  struct Case {
+    const char* name;
+    std::string noted_boot;
+    std::optional<std::string> running_boot;
+  };
+  const Case cases[] = {
+      {"another boot's note", kOtherBoot, this_boot()},
+      {"a note without a boot", "", this_boot()},
+      {"a boot that cannot be told", this_boot(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_backend_record(note(), {gone_shell(), *noted_leader, marker_, c.noted_boot}));
+    std::vector<LogRecord> log;
+    EXPECT_FALSE(end_orphaned_backend(
+        note(), [&](const LogRecord& r) { log.push_back(r); }, c.running_boot))
+        << c.name;
+    ASSERT_EQ(log.size(), 1u) << c.name;
+    EXPECT_NE(log.front().message.find("arranque del sistema"), std::string::npos)
+        << log.front().message;
+    EXPECT_FALSE(fs::exists(note())) << c.name << ": the note stays";
+    EXPECT_EQ(live_members(set), left) << c.name << ": something was signalled";
+  }
+
+  // The same note written in this boot ends them.
+  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), *noted_leader, marker_, this_boot()}));
+  EXPECT_TRUE(end_orphaned_backend(note(), discard_log(), this_boot()));
+  reap_all();
+  EXPECT_TRUE(live_members(set).empty());
+}
+
+TEST_F(EndingBackendProcesses, AMemberThatStartedBeforeTheNotedLeaderIsNeverSignalled) {
+  // A group whose leader has exited, with a member (carrying the marker too)
+  // that started before the leader the note names: whoever that leader was,
+  // this member is not its descendant.
+  const pid_t leader = start(in_own_group(marker_));
+  ASSERT_TRUE(wait_started(group_only(leader), 2));
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  const auto left = live_members(group_only(leader));
+  ASSERT_EQ(left.size(), 1u);
+  const auto member = identify_process(left.front());
+  ASSERT_TRUE(member);
+  const ProcessIdentity later_leader{leader, member->start_time + 1};
+  ASSERT_TRUE(write_backend_record(note(), {gone_shell(), later_leader, marker_, this_boot()}));
+
+  EXPECT_FALSE(end_orphaned_backend(note(), discard_log(), this_boot()))
+      << "a process that started before the noted leader was taken for its descendant";
+  EXPECT_EQ(identify_process(left.front()), member) << "it was signalled";
+  EXPECT_FALSE(fs::exists(note()));
+}
+
 TEST_F(EndingBackendProcesses, ANoteTheShellCouldNotHaveWrittenIsIgnoredWithOneLogLine) {
   // A bystander in a group of its own: nothing a note says may reach it, nor
   // this test process and its group.
@@ -250,7 +339,7 @@ TEST_F(EndingBackendProcesses, ANoteTheShellCouldNotHaveWrittenIsIgnoredWithOneL
   const std::string dead_shell = std::to_string(gone_shell().pid);
   const auto crafted = [&](const std::string& group, const std::string& marker) {
     return R"({"shell":{"pid":)" + dead_shell + R"(,"start":1},"group":{"pid":)" + group +
-           R"(,"start":1},"marker":")" + marker + "\"}";
+           R"(,"start":1},"marker":")" + marker + R"(","boot":")" + this_boot() + "\"}";
   };
   struct Case {
     const char* name;
@@ -292,7 +381,8 @@ TEST_F(EndingBackendProcesses, ANoteTheShellCouldNotHaveWrittenIsIgnoredWithOneL
 }
 
 TEST_F(EndingBackendProcesses, ANoteThatCannotBeWrittenLeavesNoPartialFile) {
-  const BackendRecord record{*identify_process(::getpid()), *identify_process(::getpid()), marker_};
+  const BackendRecord record{*identify_process(::getpid()), *identify_process(::getpid()), marker_,
+                             this_boot()};
   // A full disk, as the file size limit makes it for one child process.
   const pid_t child = ::fork();
   if (child == 0) {

@@ -458,11 +458,23 @@ TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTh
   // Outside every note's reach: a process in a group of its own, and this test.
   const pid_t bystander = spawn({"/bin/sleep", "300"}, {}, "ajeno");
   ASSERT_GT(bystander, 0);
+  // And a group whose leader has exited, as a script's background jobs leave
+  // one: a note of this boot naming it would end its member, which started
+  // after the noted leader.
+  const pid_t script = spawn({"/bin/sh", "-c", "sleep 300 & echo $!"}, {}, "guion");
+  ASSERT_GT(script, 0);
+  ASSERT_EQ(wait_for_exit(script, kExitLimit), 0);
+  const std::string job = lines_of(read_file(scratch_ / "guion.out")).at(0);
+  backends_.push_back(std::stoi(job));
+  ASSERT_TRUE(process_alive(std::stoi(job)));
   const fs::path data_home = scratch_ / "datos";
   const fs::path note = data_home / "do.com.velkop.niral" / "backend-group.json";
-  const auto crafted = [](const std::string& group, const std::string& marker) {
+  std::string this_boot = read_file("/proc/sys/kernel/random/boot_id");
+  this_boot = this_boot.substr(0, this_boot.find('\n'));
+  const auto crafted = [&](const std::string& group, const std::string& marker,
+                           const std::string& boot) {
     return R"({"shell":{"pid":2,"start":1},"group":{"pid":)" + group + R"(,"start":1},"marker":")" +
-           marker + "\"}";
+           marker + R"(","boot":")" + boot + "\"}";
   };
   const std::string marker = "NIRAL_BACKEND_SESSION=0123456789abcdef0123456789abcdef";
   const auto text = [&](std::string content) {
@@ -474,14 +486,21 @@ TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTh
     bool refused = true;  // said in one log line
   };
   const Note notes[] = {
-      {"group 4294967297", text(crafted("4294967297", marker))},
-      {"group -1", text(crafted("-1", marker))},
-      {"group 0", text(crafted("0", marker))},
-      {"group 1", text(crafted("1", marker))},
+      {"group 4294967297", text(crafted("4294967297", marker, this_boot))},
+      {"group -1", text(crafted("-1", marker, this_boot))},
+      {"group 0", text(crafted("0", marker, this_boot))},
+      {"group 1", text(crafted("1", marker, this_boot))},
       // A note of the right form naming a group led by another process: the
       // group is not the backend's, and its marker names nobody.
-      {"the test's group", text(crafted(std::to_string(::getpgrp()), marker)), false},
-      {"another marker", text(crafted(std::to_string(bystander), "HOME=" + scratch_.string()))},
+      {"the test's group", text(crafted(std::to_string(::getpgrp()), marker, this_boot)), false},
+      {"another marker",
+       text(crafted(std::to_string(bystander), "HOME=" + scratch_.string(), this_boot))},
+      // A note that outlived a power cut: in this boot its ids name anybody.
+      {"another boot's",
+       text(crafted(std::to_string(script), marker, "0b3e1a52-9c1d-4b8e-a3f4-7d2c5e6f8a90"))},
+      {"without a boot",
+       text(R"({"shell":{"pid":2,"start":1},"group":{"pid":)" + std::to_string(script) +
+            R"(,"start":1},"marker":")" + marker + "\"}")},
       {"a huge file", text(std::string(8 << 20, '['))},
       {"a folder", [&] { fs::create_directories(note / "dentro"); }},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0); }},
@@ -505,6 +524,7 @@ TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTh
         << name << ": the start did not go on; " << read_file(scratch_ / "niral.err");
     last_backend = backend;
     EXPECT_TRUE(process_alive(bystander)) << name;
+    EXPECT_TRUE(process_alive(std::stoi(job))) << name;
     const auto errors = lines_of(read_file(scratch_ / "niral.err"));
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                             [](const std::string& line) {
