@@ -219,7 +219,15 @@ describe("movement cues", () => {
     const before = building({ selectedAgentId: "a1", selectedFloorId: "f1", visiting: { a1: 3 } });
     const after = apply(before, e({ type: "agent.moved", agentId: "a1", floorId: "f2", deskIndex: 4 }));
     expect(after.agents.a1).toMatchObject({ floorId: "f2", deskIndex: 4 });
-    expect(after).toMatchObject({ selectedFloorId: "f2", elevatorLevel: 2, arriving: { a1: true }, visiting: {} });
+    expect(after).toMatchObject({ selectedFloorId: "f2", elevatorLevel: 2, arriving: { a1: true } });
+  });
+
+  it("drops the moved agent's pending visit, which names a desk of the floor it left, and keeps the others'", () => {
+    const before = building({ visiting: { a1: 3, a2: 0 } });
+    const after = apply(before, e({ type: "agent.moved", agentId: "a1", floorId: "f2" }));
+    expect(after.visiting).toEqual({ a2: 0 });
+    // Moving an agent that visits no one leaves the visits as they were.
+    expect(apply(before, e({ type: "agent.moved", agentId: "a3", floorId: "f1" })).visiting).toBe(before.visiting);
   });
 
   it("leaves the elevator when the floor is archived and the selection when another agent moves", () => {
