@@ -13,10 +13,52 @@ type Check = (value: unknown) => boolean;
 const isRecord = (v: unknown): v is Record<string, unknown> =>
   typeof v === "object" && v !== null && !Array.isArray(v);
 const str: Check = (v) => typeof v === "string";
-const num: Check = (v) => typeof v === "number" && Number.isFinite(v);
+
+interface NumberRule {
+  integer?: boolean;
+  min?: number;
+  below?: number;
+  /** The largest size either way. */
+  largest?: number;
+}
+
+/**
+ * The one check of every number field: a finite number (JSON reads 1e999 as
+ * Infinity, which no field may hold), within the rule's bounds.
+ */
+function number(rule: NumberRule = {}): Check {
+  const { integer = false, min = -Infinity, below = Infinity, largest = Infinity } = rule;
+  return (v) =>
+    typeof v === "number" &&
+    Number.isFinite(v) &&
+    (!integer || Number.isInteger(v)) &&
+    v >= min &&
+    v < below &&
+    Math.abs(v) <= largest;
+}
+
+/**
+ * Whether a value holds no number that is not finite, at any depth: the
+ * fields the page keeps without reading them (a record's extra fields, an
+ * approval's payload) are never a way in for one either.
+ */
+function finiteThroughout(value: unknown): boolean {
+  const pending: unknown[] = [value];
+  while (pending.length > 0) {
+    const next = pending.pop();
+    if (typeof next === "number") {
+      if (!Number.isFinite(next)) return false;
+    } else if (typeof next === "object" && next !== null) {
+      for (const inner of Object.values(next)) if (typeof inner !== "string") pending.push(inner);
+    }
+  }
+  return true;
+}
+
+const num = number();
 // Money stays within exact integers, so no sum of balances can run off to infinity.
-const money: Check = (v) => typeof v === "number" && Number.isFinite(v) && Math.abs(v) <= Number.MAX_SAFE_INTEGER;
-const desk: Check = (v) => Number.isInteger(v) && (v as number) >= 0 && (v as number) < desksPerFloor;
+const money = number({ largest: Number.MAX_SAFE_INTEGER });
+const desk = number({ integer: true, min: 0, below: desksPerFloor });
 const bool: Check = (v) => typeof v === "boolean";
 const oneOf =
   (...values: string[]): Check =>
@@ -40,9 +82,14 @@ function shape(fields: Record<string, Check>): Check {
   return (v) => {
     if (!isRecord(v)) return false;
     for (const [name, check] of checks) if (!check(v[name])) return false;
+    // Fields the page does not read are kept as they came, but not with a number that is not finite.
+    for (const name of Object.keys(v)) if (!Object.hasOwn(fields, name) && !finiteThroughout(v[name])) return false;
     return true;
   };
 }
+
+/** A record the page keeps whole without reading its fields. */
+const freeRecord: Check = (v) => isRecord(v) && finiteThroughout(v);
 
 const permission = oneOf("auto", "ask", "deny");
 const permissions = shape({
@@ -67,7 +114,7 @@ const floor = shape({
   status: oneOf("active", "archived"),
   createdAt: str,
   logo: optional(str),
-  project: optional(isRecord),
+  project: optional(freeRecord),
 });
 
 const agent = shape({
@@ -109,7 +156,7 @@ const approval = shape({
   agentId: str,
   kind: str,
   description: str,
-  payload: optional(isRecord),
+  payload: optional(freeRecord),
   status: oneOf("pending", "approved", "denied"),
   ts: str,
 });
@@ -288,7 +335,7 @@ const eventFields: Record<BackendEventType, Record<string, Check>> = {
     agentId: str,
     kind: optional(str),
     description: str,
-    payload: optional(isRecord),
+    payload: optional(freeRecord),
   },
   "agent.approval.resolved": { approvalId: str, approved: bool },
   "agent.handoff": { fromId: str, toId: str, summary: str },

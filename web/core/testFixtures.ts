@@ -61,3 +61,10 @@ export function makeVisitor(fields: Partial<Visitor> & { id: string }): Visitor 
 export function event(fields: EventBody & { ts?: string }): BackendEvent {
   return { ts, ...fields } as BackendEvent;
 }
+
+/** Where a value holds a number that is not finite, as dotted paths; empty when it holds none. */
+export function nonFinitePaths(value: unknown, path = ""): string[] {
+  if (typeof value === "number") return Number.isFinite(value) ? [] : [path];
+  if (typeof value !== "object" || value === null) return [];
+  return Object.entries(value).flatMap(([key, inner]) => nonFinitePaths(inner, path === "" ? key : `${path}.${key}`));
+}
