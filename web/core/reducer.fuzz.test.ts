@@ -1,16 +1,18 @@
 // Random and malformed events against the store, from a fixed seed so a
 // failure replays exactly: whatever arrives, applying it never throws, and the
-// store holds only well-formed records under their own ids, with every
-// balance a finite number.
+// store holds only well-formed records under their own ids, with no number
+// anywhere that is not finite, and every floor drawn in a colour the views
+// can draw.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "./economy";
 import { backendEventTypes, wellFormed } from "./eventCheck";
+import { isShowableColor, shownFloorColor } from "./floorColor";
 import type { AppState } from "./store";
 import { createAppStore } from "./store";
 import { builtInRoleList } from "./roles";
 import { seededRandom, type RandomSource } from "./sim/random";
-import { makeAgent, makeApproval, makeFloor, makeTask, makeVisitor, ts } from "./testFixtures";
+import { makeAgent, makeApproval, makeFloor, makeTask, makeVisitor, nonFinitePaths, ts } from "./testFixtures";
 
 type Loose = Record<string, unknown>;
 
@@ -23,6 +25,7 @@ const junkValues: unknown[] = [
   Number.NaN,
   Number.POSITIVE_INFINITY,
   Number.NEGATIVE_INFINITY,
+  JSON.parse("1e999"),
   1e300,
   -0,
   3.5,
@@ -61,7 +64,14 @@ class Draw {
 function records(d: Draw) {
   const state = () => d.pick(["idle", "working", "thinking", "waiting-approval", "talking", "paused", "error"] as const);
   return {
-    floor: () => makeFloor({ id: d.id(), name: d.text(), level: d.int(-2, 30), status: d.pick(["active", "archived"] as const) }),
+    floor: () =>
+      makeFloor({
+        id: d.id(),
+        name: d.text(),
+        color: d.pick(["#1D9E75", "#7f77dd", "#12345", "red", "", " #D85A30", "#GGGGGG"]),
+        level: d.chance(0.1) ? (d.junk() as number) : d.int(-2, 30),
+        status: d.pick(["active", "archived"] as const),
+      }),
     agent: () =>
       makeAgent({
         id: d.id(),
@@ -229,6 +239,11 @@ function stateProblem(state: AppState): string | null {
     for (const entry of state.economy.month) if (!wellFormed.economyEntry(entry)) return "a malformed entry of the month";
   }
   if (!Number.isFinite(state.elevatorLevel)) return "elevator level is not a number";
+  const notFinite = nonFinitePaths(state);
+  if (notFinite.length > 0) return `numbers that are not finite at ${notFinite.join(", ")}`;
+  for (const floor of Object.values(state.floors)) {
+    if (!isShowableColor(shownFloorColor(floor))) return `floors[${floor.id}] is drawn in ${floor.color}`;
+  }
   return null;
 }
 

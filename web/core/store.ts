@@ -2,6 +2,7 @@ import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DialogRequest } from "./dialogs";
 import { acceptEvent } from "./eventCheck";
+import { newlyUnshowableColors } from "./floorColor";
 import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
 import { initialStoreData, type CameraMode, type Source, type StoreData } from "./state";
@@ -41,6 +42,14 @@ function keepSelectionShown(state: StoreData, changes: Partial<StoreData>): Part
   return { ...changes, selectedFloorId: null, ...(state.cameraMode === "floor" ? { cameraMode: "cut" as const } : {}) };
 }
 
+/** One warning for the floors an event brought with a colour the views cannot draw. */
+function warnOfUnshowableColors(before: StoreData["floors"], after: StoreData["floors"]): void {
+  const floors = newlyUnshowableColors(before, after);
+  if (floors.length === 0) return;
+  const named = floors.map((floor) => `${floor.id} (${JSON.stringify(floor.color.slice(0, 40))})`).join(", ");
+  console.warn(`NIRAL: floor colours that are not #RRGGBB are shown in the default colour: ${named}`);
+}
+
 /** A fresh store; the page uses the one `appStore`, tests make their own. */
 export function createAppStore(sound: SoundSettings = loadSoundSettings()): StoreApi<AppState> {
   return createStore<AppState>()((set, get) => ({
@@ -56,10 +65,12 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
         console.warn(`NIRAL: ignored an event that could not be applied (${valid.type})`, error);
         return;
       }
+      const floorsBefore = get().floors;
       for (const _field in changes) {
         set(changes);
         break;
       }
+      if (changes.floors !== undefined) warnOfUnshowableColors(floorsBefore, changes.floors);
     },
 
     selectAgent(agentId) {

@@ -1,5 +1,6 @@
 import { useShallow } from "zustand/react/shallow";
 import { backendCommands } from "../core/link";
+import { shownFloorColor } from "../core/floorColor";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
 import { archivedFloors, retiredAgents } from "./safekeeping";
@@ -24,7 +25,7 @@ export function TrashDialog() {
         <ul className="trash-list">
           {floors.map((floor) => (
             <li key={floor.id} className="trash-row">
-              <span className="safe-dot" style={{ background: floor.color }} />
+              <span className="safe-dot" style={{ background: shownFloorColor(floor) }} />
               <span className="trash-what">
                 <b>{floor.name}</b> <code className="safe-muted safe-small">{floor.rootPath}</code>
               </span>

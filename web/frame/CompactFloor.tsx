@@ -1,4 +1,5 @@
 import { useShallow } from "zustand/react/shallow";
+import { shownFloorColor } from "../core/floorColor";
 import type { Floor } from "../core/records";
 import { roleIcon } from "../core/roles";
 import { useAppStore, type AppState } from "../core/store";
@@ -19,7 +20,7 @@ export function CompactFloor({ floor }: { floor: Floor }) {
   return (
     <section className="compact-section">
       <h2 className="compact-title">
-        <span className="compact-floor-dot" style={{ background: floor.color }} aria-hidden="true" /> {floor.name}{" "}
+        <span className="compact-floor-dot" style={{ background: shownFloorColor(floor) }} aria-hidden="true" /> {floor.name}{" "}
         {/* Its click only sets this page's dialog, which the compact view never shows. */}
         <BalanceBadge account={floor.id} compact />
       </h2>

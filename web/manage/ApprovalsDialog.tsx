@@ -1,4 +1,5 @@
 import { formatTime } from "../core/format";
+import { shownFloorColor } from "../core/floorColor";
 import { pendingApprovals } from "../core/pendingApprovals";
 import type { Approval } from "../core/records";
 import { roleIcon } from "../core/roles";
@@ -27,7 +28,7 @@ function ApprovalItem({ approval }: { approval: Approval }) {
   return (
     <li className="approval-item">
       <div className="approval-who">
-        <span className="approval-dot" style={{ background: floor?.color ?? "var(--border)" }} aria-hidden="true" />
+        <span className="approval-dot" style={{ background: floor ? shownFloorColor(floor) : "var(--border)" }} aria-hidden="true" />
         <strong>{agent ? `${roleIcon(roles, agent.role)} ${agent.name}` : "Agente"}</strong>
         <span className="approval-where">{`· ${floor?.name ?? "—"} · ${formatTime(approval.ts)}`}</span>
       </div>

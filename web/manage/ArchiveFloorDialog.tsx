@@ -1,4 +1,5 @@
 import { useShallow } from "zustand/react/shallow";
+import { shownFloorColor } from "../core/floorColor";
 import { backendCommands } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import "./fields.css";
@@ -45,7 +46,7 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
     <>
       <div className="dialog-body">
         <p className="archive-intro">
-          Vas a archivar el piso <strong style={{ color: floor.color }}>{floor.name}</strong>. Deja de verse en el calvorna,
+          Vas a archivar el piso <strong style={{ color: shownFloorColor(floor) }}>{floor.name}</strong>. Deja de verse en el calvorna,
           pero su historial se conserva.
         </p>
         <ul className="archive-effects">

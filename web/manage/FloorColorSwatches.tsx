@@ -1,4 +1,4 @@
-import { floorColors } from "./floorForm";
+import { floorColors } from "../core/floorColor";
 
 interface FloorColorSwatchesProps {
   value: string;

@@ -1,12 +1,13 @@
 import { useState, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { exampleFolder } from "../core/baseFolder";
+import { floorColors } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import type { Floor } from "../core/records";
 import { useAppStore } from "../core/store";
 import { Field } from "./Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
-import { floorChanges, floorColors, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
+import { floorChanges, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
 import { DeliveryFailure, useDelivery } from "./useDelivery";
 import "./fields.css";
 import "./floors.css";

@@ -1,4 +1,5 @@
 import { useShallow } from "zustand/react/shallow";
+import { shownFloorColor } from "../core/floorColor";
 import { backendCommands } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
@@ -56,7 +57,7 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
                   onClose();
                 }}
               >
-                <span className="floor-dot" style={{ background: choice.floor.color }} aria-hidden="true" />
+                <span className="floor-dot" style={{ background: shownFloorColor(choice.floor) }} aria-hidden="true" />
                 <strong>{choice.floor.name}</strong>
                 <span className="floor-button-count">{occupancy(choice)}</span>
               </button>

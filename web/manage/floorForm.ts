@@ -4,11 +4,10 @@
 import type { FloorChanges, ImportPreview, ImportProposal } from "../core/link";
 import type { Agent, Floor, Setup } from "../core/records";
 import { defaultBaseDir } from "../core/baseFolder";
+import { floorColors } from "../core/floorColor";
 import { folderName, joinFolder } from "../core/format";
 import { floorSlug } from "../core/sim/worlds";
 
-/** The floor colours both dialogs offer, in order. */
-export const floorColors = ["#1D9E75", "#7F77DD", "#D85A30", "#EF9F27", "#378ADD", "#D4537E", "#3E8E9E", "#8C6A4F"] as const;
 
 /** The first colour no floor uses (archived floors count too), or the first one when all are taken. */
 export function firstUnusedColor(floors: Readonly<Record<string, Floor>>): string {

@@ -3,6 +3,7 @@ import { useFrame, useThree, type ThreeElements } from "@react-three/fiber";
 import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Agent, Floor } from "../core/records";
+import { shownFloorColor } from "../core/floorColor";
 import { floorLogo } from "../core/logo";
 import { AgentActor } from "./actor/AgentActor";
 import { CoffeeClaims } from "./actor/coffeeClaims";
@@ -80,7 +81,8 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
 
   const count = workstationCount(agents);
   const litKey = litMonitors(agents, count).map(Number).join("");
-  const { color, name } = floor;
+  const color = shownFloorColor(floor);
+  const name = floor.name;
   // The name gives way only to a logo the wall actually draws.
   const logo = floorLogo(floor);
   const still = useMemo(() => stillParts(color, count), [color, count]);

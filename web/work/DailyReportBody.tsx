@@ -1,3 +1,4 @@
+import { shownFloorColor } from "../core/floorColor";
 import { formatMoney } from "../core/format";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
@@ -63,7 +64,7 @@ export function DailyReportBody({ report }: { report: DailyReport }) {
       {report.floors.map((summary) => (
         <section key={summary.floor.id} className="report-floor">
           <h3>
-            <span className="report-dot" style={{ background: summary.floor.color }} />
+            <span className="report-dot" style={{ background: shownFloorColor(summary.floor) }} />
             {summary.floor.name}
             <span className="report-muted"> · ${summary.cost.toFixed(2)}</span>
           </h3>

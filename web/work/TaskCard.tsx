@@ -1,4 +1,5 @@
 import { effectiveTaskSize } from "../core/economy";
+import { shownFloorColor } from "../core/floorColor";
 import { backendCommands } from "../core/link";
 import { memo } from "react";
 import { heldValue, type KeyedMap } from "../core/keyedMap";
@@ -52,7 +53,7 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }:
       <div className="task-card-title">{task.title}</div>
       {task.description !== "" && <div className="task-card-description">{task.description}</div>}
       <div className="task-card-row">
-        <span className="task-floor-dot" style={{ background: floor?.color }} title={floor?.name} />
+        <span className="task-floor-dot" style={{ background: floor ? shownFloorColor(floor) : undefined }} title={floor?.name} />
         <AgentSelect
           label="Asignada a"
           noneLabel="Sin asignar"
