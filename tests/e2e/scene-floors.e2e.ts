@@ -12,6 +12,8 @@ interface StoreyReport {
   litDesks: number[];
   agents: string[];
   logo: { width: number; height: number; backing: { width: number; height: number } } | null;
+  /** The colours of the storey's materials, as lower-case hex digits. */
+  colors: string[];
 }
 
 /** What a storey shows, read from the scene graph. */
@@ -24,14 +26,17 @@ async function describeStorey(page: Page, floorId: string): Promise<StoreyReport
       position: { x: number };
       scale: { x: number; y: number };
       userData: Record<string, unknown>;
+      material?: { color?: { getHexString(): string } };
       traverse(f: (n: Node) => void): void;
       getObjectByName(n: string): Node | undefined;
     };
     const { scene } = (window as unknown as { __niralScene: { scene: Node } }).__niralScene;
     const storey = scene.getObjectByName(`floor:${id}`);
     if (!storey) throw new Error(`no storey ${id}`);
-    const report: StoreyReport = { signs: [], signX: [], desks: [], litDesks: [], agents: [], logo: null };
+    const report: StoreyReport = { signs: [], signX: [], desks: [], litDesks: [], agents: [], logo: null, colors: [] };
     storey.traverse((node) => {
+      const color = node.material?.color?.getHexString();
+      if (color !== undefined && !report.colors.includes(color)) report.colors.push(color);
       const desk = /^desk:(\d)$/.exec(node.name);
       if (desk) {
         report.desks.push(Number(desk[1]));
@@ -98,22 +103,54 @@ describe("a storey of the seed building", () => {
     expect(withLogo.logo?.backing.width).toBeCloseTo(1.22, 5);
     expect(withLogo.logo?.backing.height).toBeCloseTo(0.67, 5);
 
-    for (const broken of ["data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB", "data:text/plain,hola", "no es una imagen"]) {
+    // Cut so that its text is not even a valid data URL: the engine says so in the console at each try.
+    const cut = wide.slice(0, wide.indexOf(",") + 1 + 4 * 20 + 1);
+    for (const broken of ["data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB", cut, "data:text/plain,hola", "no es una imagen"]) {
       await apply(page, { type: "floor.updated", floor: { ...floor, name: "Lomar", logo: broken } });
       await frames(page, 10);
       const storey = await describeStorey(page, "floor-lomar");
       expect(storey.logo, broken).toBeNull();
       expect(storey.signs).toContain("Lomar");
       // A logo the wall does not draw leaves the name where it hangs without one.
-      if (!broken.startsWith("data:image/")) expect(storey.signX, broken).toEqual(bare.signX);
+      expect(storey.signX, broken).toEqual(bare.signX);
       expect(storey.desks).toEqual([0, 1, 2]);
       expect(storey.agents).toHaveLength(3);
     }
+    // The storey drawn anew with the cut logo, again and again, does not try it again.
+    for (let i = 0; i < 4; i++) {
+      await apply(page, { type: "snapshot", snapshot: { floors: [], agents: [], messages: [], approvals: [] } });
+      await frames(page, 2);
+      await apply(page, { type: "floor.created", floor: { ...floor, name: "Lomar", logo: cut } });
+      await waitForNode(page, "floor:floor-lomar");
+      await frames(page, 10);
+    }
+    expect(errors.filter((e) => e.includes("Failed to load resource"))).toHaveLength(1);
+
     // The storey keeps drawing after the broken logos.
     await apply(page, { type: "floor.updated", floor: { ...floor, name: "Lomar 2", logo: wide } });
     await waitForNode(page, "logo");
     expect((await describeStorey(page, "floor-lomar")).signs).toContain("Lomar 2");
     expect(errors.filter((e) => !e.includes("Failed to load resource"))).toEqual([]);
+  });
+
+  it("draws a floor whose colour is not #RRGGBB in the default colour", async () => {
+    const { page, errors } = await openSeedFloor("floor-lomar");
+    const warnings: string[] = [];
+    page.on("console", (message) => {
+      if (message.type() === "warning") warnings.push(message.text());
+    });
+    const floor = await page.evaluate(() => window.harness.store.getState().floors["floor-lomar"]);
+    expect((await describeStorey(page, "floor-lomar")).colors).toContain("7f77dd");
+    for (const color of ["#12345", "red"]) {
+      await apply(page, { type: "floor.updated", floor: { ...floor, color } });
+      await frames(page, 3);
+      const colors = (await describeStorey(page, "floor-lomar")).colors;
+      expect(colors, color).toContain("1d9e75");
+      expect(colors, color).not.toContain("7f77dd");
+    }
+    expect(warnings.filter((w) => w.includes("THREE"))).toEqual([]);
+    expect(warnings.filter((w) => w.includes("not #RRGGBB"))).toHaveLength(2);
+    expect(errors).toEqual([]);
   });
 
   it("keeps GPU memory flat over 20 edits of looks and names", async () => {

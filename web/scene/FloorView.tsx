@@ -17,6 +17,7 @@ import { part, placeParts, type PartSpec } from "./furniture/partSpec";
 import { coffeeTableParts, plantParts, workstationLayout, workstationParts } from "./furniture/pieces";
 import { box, plane } from "./geometries";
 import { LogoPlane } from "./LogoPlane";
+import { useLogoPicture } from "./logoPictures";
 import { MaterialScope } from "./MaterialScope";
 import { coffeeTableSpot, deskSpots, palette, plantSpots } from "./palette";
 import { TextSign } from "./TextSign";
@@ -84,9 +85,9 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
   const color = shownFloorColor(floor);
   const name = floor.name;
   // The name gives way only to a logo the wall actually draws.
-  const logo = floorLogo(floor);
+  const logo = useLogoPicture(floorLogo(floor));
   const still = useMemo(() => stillParts(color, count), [color, count]);
-  const signSpan = nameSignSpan(Boolean(logo));
+  const signSpan = nameSignSpan(logo !== null);
   // The furniture changes only with the floor's look and the lit monitors, so
   // an agent's walk or badge never draws the room again.
   const room = useMemo(
@@ -99,7 +100,7 @@ export function FloorView({ floor, agents = [], dim = 0, overlays = true, conten
         <Part geometry={box(12, 0.12, 0.02)} color={color} position={[0, 0.06, -3.84]} />
         <Part geometry={box(0.02, 0.12, 8)} color={color} position={[-5.84, 0.06, 0]} />
         <TextSign text={name} color={color} weight={700} height={0.42} fitWidth={signSpan.width} position={[signSpan.x, wallSigns.nameY, -3.83]} />
-        {logo ? <LogoPlane source={logo} position={[wallSigns.logo.x, wallSigns.logo.y, -3.82]} /> : null}
+        {logo ? <LogoPlane picture={logo} position={[wallSigns.logo.x, wallSigns.logo.y, -3.82]} /> : null}
         {deskSpots.slice(0, litKey.length).map((spot, i) => (
           <group key={i} name={`desk:${i}`} position={[spot.x, 0, spot.z]}>
             <group position={workstationLayout.desk}>
