@@ -35,9 +35,18 @@ const realClock: GateClock = {
   after: (ms, run) => void setTimeout(run, ms),
 };
 
+/** How many notices a summary names; the rest are counted. */
+const namedInSummary = 8;
+
 /** The one notification that stands for several. */
 export function summaryNotice(notices: readonly Notice[]): Notice {
-  return { agentId: null, title: `${notices.length} avisos nuevos`, body: notices.map((notice) => notice.title).join(" · ") };
+  const named = notices.slice(0, namedInSummary).map((notice) => notice.title);
+  const more = notices.length - named.length;
+  return {
+    agentId: null,
+    title: `${notices.length} avisos nuevos`,
+    body: [...named, ...(more > 0 ? [`y ${more} más`] : [])].join(" · "),
+  };
 }
 
 export interface NotificationGate {
@@ -85,7 +94,7 @@ export function createNotificationGate(
       return;
     }
     // Notices held by their agent's minute ride along with any notice that is free to go.
-    const firstFree = Math.min(...waiting.map(heldUntil));
+    const firstFree = waiting.reduce((earliest, notice) => Math.min(earliest, heldUntil(notice)), Infinity);
     if (now < firstFree) {
       wakeUpAt(firstFree);
       return;

@@ -304,7 +304,9 @@ describe("bursts of notifications", () => {
     expect(browser.shown).toHaveLength(2);
     await vi.advanceTimersByTimeAsync(1);
     expect(browser.shown.map((n) => n.title)).toEqual(["Lucía pide aprobación", "5 avisos nuevos", "13 avisos nuevos"]);
-    expect(browser.shown[2].body.split(" · ")).toHaveLength(13);
+    // Eight named, the rest counted.
+    expect(browser.shown[2].body.split(" · ")).toHaveLength(9);
+    expect(browser.shown[2].body).toMatch(/^Lucía pide aprobación · .* · y 5 más$/);
   });
 
   it("lets a notice held by its agent's minute join the next summary, or go out on its own when the minute is over", async () => {
