@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { openPage, saveScreenshot } from "./support/browser";
 import { actorState, runFrames, sampleWhileRunning, screenPoint, waitForNode } from "./support/scene";
 import { onWalkway } from "./support/walkways";
+import { builtInRoles } from "../../web/core/roles";
 
 async function openBuilding(options: { fakeClock?: boolean; viewport?: { width: number; height: number } } = {}) {
   const opened = await openPage("?stage=building&fps", { site: "harness", fakeClock: options.fakeClock ?? true, viewport: options.viewport ?? { width: 800, height: 560 } });
@@ -93,6 +94,14 @@ describe("the building", () => {
     await page.clock.runFor(100);
     expect(await page.evaluate(() => document.body.style.cursor)).toBe("");
     expect(await page.getAttribute('.figure-label[data-owner="agent-developer"]', "class")).toContain("selected");
+    // The label of the shown agent follows a change of its role.
+    await page.evaluate((role) => window.harness.apply({ type: "role.updated", ts: new Date().toISOString(), role }), {
+      ...builtInRoles.developer,
+      label: "Ingeniería",
+      icon: "🦄",
+    });
+    await page.clock.runFor(100);
+    expect(await page.textContent('.figure-label[data-owner="agent-developer"]')).toBe("🦄 Beto · Ingeniería");
 
     await page.mouse.click(5, 5);
     await page.clock.runFor(100);
