@@ -44,14 +44,14 @@ if [ -x "$shell_bin" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   shell_log=build/niral.log
   "$shell_bin" 2>"$shell_log" &
   pid=$!
+  # Ctrl+C or a TERM ends the program as closing its window does.
   trap 'kill -TERM "$pid" 2>/dev/null' INT TERM
-  # The window and the backend's start are settled within a few seconds.
+  # The window opens and the backend is found or started within a few seconds.
   for _ in $(seq 30); do
     kill -0 "$pid" 2>/dev/null || break
-    grep -q "no se pudo arrancar\|no encuentro el backend\|no uso el backend" "$shell_log" && break
     sleep 0.1
   done
-  sleep 1
+  sleep 2
   if ! kill -0 "$pid" 2>/dev/null; then
     status=0
     wait "$pid" || status=$?
@@ -63,22 +63,32 @@ if [ -x "$shell_bin" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     fi
     exit "$status"
   fi
+  said() { grep -m1 "$1" "$shell_log" | sed 's/^niral: //'; }
+  simulator="so the page shows its simulator"
   if [ "$already_listening" = true ]; then
     why="it links to the backend already listening on 127.0.0.1:$backend_port"
   elif grep -q "no se pudo arrancar el backend" "$shell_log"; then
-    why="its backend failed to start, so the page shows its simulator ($(grep -m1 'no se pudo arrancar' "$shell_log" | sed 's/^niral: //'))"
+    why="its backend failed to start ($(said 'no se pudo arrancar')), $simulator"
   elif grep -q "no uso el backend" "$shell_log"; then
-    why="the development backend was not trusted, so the page shows its simulator ($(grep -m1 'no uso el backend' "$shell_log" | sed 's/^niral: //'))"
+    why="the development backend is not trusted ($(said 'no uso el backend')), $simulator"
   elif grep -q "no encuentro el backend" "$shell_log"; then
-    why="no backend is installed beside it and CALVORNA_SERVER_DIR names none, so the page shows its simulator"
+    why="CALVORNA_SERVER_DIR names no backend ($(said 'no encuentro el backend')), $simulator"
   elif grep -q "no está el backend empaquetado" "$shell_log"; then
-    why="it started the development backend in ${CALVORNA_SERVER_DIR:-the development folder}"
+    if [ -n "${CALVORNA_SERVER_DIR:-}" ]; then
+      why="it started the development backend in $CALVORNA_SERVER_DIR"
+    else
+      why="no backend is installed beside it and CALVORNA_SERVER_DIR is not set, $simulator"
+    fi
   else
     why="it started the backend packaged beside it"
   fi
   echo "run: NIRAL is running (process $pid): $why. Its messages go to $shell_log; close the window or press Ctrl+C to stop it."
+  # A signal ends the first wait early; wait again for the program's own end.
   status=0
-  wait "$pid" || status=$?
+  while kill -0 "$pid" 2>/dev/null; do
+    status=0
+    wait "$pid" || status=$?
+  done
   exit "$status"
 fi
 
