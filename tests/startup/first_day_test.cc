@@ -175,7 +175,7 @@ TEST_F(FirstDayTest, FoldersAreProposedUnderTheHomeFolderAndTextsNameThisDesktop
   const auto shown = step(R"js(
     const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
     const button = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim().startsWith(text));
-    const field = (label) => [...document.querySelectorAll("label.field")].find((f) => f.textContent.includes(label))?.querySelector("input");
+    const field = (label) => [...document.querySelectorAll(".field")].find((f) => f.textContent.includes(label))?.querySelector("input");
     button("Más ▾").click();
     await pause(100);
     button("+ Nuevo piso").click();
