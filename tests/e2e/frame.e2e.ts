@@ -1,8 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { Snapshot } from "../../web/core/events";
 import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
+import { startSilentListener, type SilentListener } from "../backend/silentListener";
 import type { TestBackend } from "../backend/testBackend";
-import { openLinkedPage, startPageBackend } from "./support/backend";
+import { until } from "../backend/until";
+import { handshakeLimitMs } from "../../web/core/link/connect";
+import { openLinkedPage, pageBackendPort, startPageBackend } from "./support/backend";
 import { openPage, saveScreenshot } from "./support/browser";
 
 const building: Snapshot = {
@@ -22,9 +25,12 @@ const building: Snapshot = {
 };
 
 let backend: TestBackend | undefined;
+let silent: SilentListener | undefined;
 afterEach(async () => {
   await backend?.close();
   backend = undefined;
+  await silent?.close();
+  silent = undefined;
 });
 
 const sourceChip = ".chip-source";
@@ -86,6 +92,18 @@ describe("source chip", () => {
     await page.waitForSelector('[data-source="server"]', { timeout: 20_000 });
     await page.waitForTimeout(1_000);
     expect(await page.evaluate(() => (window as unknown as { __sources: string[] }).__sources)).toEqual(["connecting", "server"]);
+  });
+
+  it("gives way to the simulator once a handshake nobody answers has had 6 s, not the client's 20 s", async () => {
+    silent = await startSilentListener(pageBackendPort);
+    // The page's clock stands still but for what the test lets run; the socket is real.
+    const { page } = await openPage("/", { fakeClock: true });
+    await until(() => silent!.accepted() === 1, "the page's connection to be accepted", 30_000);
+    await page.clock.runFor(handshakeLimitMs - 100);
+    expect(await page.getAttribute(sourceChip, "data-source")).toBe("connecting");
+    await page.clock.runFor(100);
+    await page.waitForSelector('[data-source="sim"]', { timeout: 10_000 });
+    expect(silent.accepted()).toBe(1);
   });
 
   it("follows the real backend, its plan and quota, and its loss", async () => {

@@ -3,12 +3,13 @@
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordHandlers } from "../../../tests/backend/recorder";
+import { startSilentListener, type SilentListener } from "../../../tests/backend/silentListener";
 import { emptySnapshot, freePort, TestBackend } from "../../../tests/backend/testBackend";
 import { settle, until } from "../../../tests/backend/until";
 import type { Snapshot } from "../events";
 import type { Floor } from "../records";
 import { createAppStore } from "../store";
-import { connectBackend } from "./connect";
+import { connectBackend, handshakeLimitMs } from "./connect";
 import type { BackendConnection } from "./contract";
 import { backendCommands, backendQueries } from "./current";
 
@@ -16,6 +17,7 @@ const noBackendAnswer = { error: "Sin conexión con el backend." };
 
 let backends: TestBackend[] = [];
 let links: BackendConnection[] = [];
+let closers: Array<() => Promise<void>> = [];
 
 async function startBackend(options: Parameters<typeof TestBackend.start>[0] = {}): Promise<TestBackend> {
   const backend = await TestBackend.start(options);
@@ -44,9 +46,10 @@ beforeEach(() => {
 afterEach(async () => {
   for (const connection of links) connection.close();
   vi.useRealTimers();
-  await Promise.all(backends.map((backend) => backend.close()));
+  await Promise.all([...backends.map((backend) => backend.close()), ...closers.map((close) => close())]);
   backends = [];
   links = [];
+  closers = [];
 });
 
 function floor(id: string, level: number): Floor {
@@ -63,6 +66,12 @@ function floor(id: string, level: number): Floor {
 }
 
 const buildingWith = (...floors: Floor[]): Snapshot => ({ ...emptySnapshot, floors });
+
+async function silentListener(): Promise<SilentListener> {
+  const silent = await startSilentListener();
+  closers.push(silent.close);
+  return silent;
+}
 
 describe("a linked backend", () => {
   it("becomes the current backend and hands on its snapshot and events in order, dropping a malformed one", async () => {
@@ -226,6 +235,36 @@ describe("the simulator fallback", () => {
     await advance(3000);
     expect(seen.sources).toEqual(["server"]);
     expect(seen.events.map((event) => event.type)).toEqual(["snapshot"]);
+  });
+
+  it("caps the wait for a handshake: a listener that accepts and never answers gives way to the simulator at 6 s", async () => {
+    const silent = await silentListener();
+    const seen = recordHandlers();
+    link(seen.handlers, false, `http://127.0.0.1:${silent.port}`);
+    await until(() => silent.accepted() === 1, "the connection to be accepted");
+
+    await advance(handshakeLimitMs - 100);
+    expect(seen.sources).toEqual([]);
+    await advance(100);
+    expect(seen.sources).toEqual(["sim"]);
+    // The socket given up is closed for good: no further attempt reaches the port.
+    await advance(30_000, 1000);
+    expect(silent.accepted()).toBe(1);
+  });
+
+  it("inside the shell, a silent listener does not cut short the wait for the backend the shell started", async () => {
+    const silent = await silentListener();
+    let running = true;
+    const seen = recordHandlers();
+    const shellProbe = () => Promise.resolve({ started: true, running });
+    link(seen.handlers, false, `http://127.0.0.1:${silent.port}`, shellProbe);
+
+    await advance(30_000, 500);
+    expect(seen.sources).toEqual([]);
+    // The shell's backend exits: the simulator takes over, a handshake under way or not.
+    running = false;
+    await advance(2000, 500);
+    expect(seen.sources).toEqual(["sim"]);
   });
 
   it("takes over when a slow handshake fails after the wait, without waiting for another attempt", async () => {

@@ -1,9 +1,11 @@
 // One window's link to the local backend. The socket is owned here from open
 // to close; the current backend follows its connection, and when no backend
 // has answered in time the in-page simulator takes over for good. On a busy
-// machine a live backend's handshake can take seconds, so the simulator never
-// cuts an attempt short: once the wait is over it takes over only when no
-// attempt is under way, or when the one under way fails.
+// machine a live backend's handshake can take seconds, so once the wait is
+// over the simulator takes over only when no attempt is under way, or when
+// the one under way fails or has run for `handshakeLimitMs`: something that
+// accepts the connection and never answers (a stuck process on the port)
+// holds the page for that long, not for the client library's 20 s.
 
 import { io } from "socket.io-client";
 import { acceptEvent } from "../eventCheck";
@@ -20,6 +22,14 @@ function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): v
   const event = acceptEvent(value, "a backend event");
   if (event !== null) onEvent(event);
 }
+
+/**
+ * How long one connection attempt may hold the simulator back once the wait
+ * for a backend is over. A slow backend on a loaded machine answers its
+ * handshake within a few seconds (3 s is still linked); past this, the page
+ * stops showing "Sin conexión" over an empty building.
+ */
+export const handshakeLimitMs = 6_000;
 
 /** What takes the backend's place when there is none: the page's own simulator by default. */
 export type SimulatorStart = (handlers: ConnectionHandlers) => BackendConnection;
@@ -46,9 +56,9 @@ export function connectBackend(
   const queries = socketQueries(socket, handlers.onError);
   let everConnected = false;
   let simulator: BackendConnection | null = null;
-  // The client opens its first attempt at once; each retry announces itself.
-  let attemptUnderWay = true;
+  let attemptUnderWay = false;
   let fallbackDue = false;
+  let handshakeTimer: ReturnType<typeof setTimeout> | undefined;
 
   const switchToSimulator = () => {
     // Once the backend has been seen the link only ever reconnects to it.
@@ -57,13 +67,20 @@ export function connectBackend(
     socket.close();
     simulator = startSimulator(handlers);
   };
+  // An attempt that outlives the limit no longer counts as under way, though the client still waits on it.
   const attemptEnded = () => {
+    clearTimeout(handshakeTimer);
     attemptUnderWay = false;
     if (fallbackDue) switchToSimulator();
   };
-  socket.io.on("reconnect_attempt", () => {
+  const attemptBegan = () => {
     attemptUnderWay = true;
-  });
+    clearTimeout(handshakeTimer);
+    if (!everConnected) handshakeTimer = setTimeout(attemptEnded, handshakeLimitMs);
+  };
+  // The client opens its first attempt at once; each retry announces itself.
+  attemptBegan();
+  socket.io.on("reconnect_attempt", attemptBegan);
   socket.on("connect_error", attemptEnded);
   socket.io.on("close", attemptEnded);
 
@@ -71,6 +88,7 @@ export function connectBackend(
   socket.on("connect", () => {
     everConnected = true;
     attemptUnderWay = false;
+    clearTimeout(handshakeTimer);
     stopFallback();
     setBackend(commands, queries);
     handlers.onSource("server");
@@ -95,6 +113,7 @@ export function connectBackend(
       stopFallback();
       fallbackDue = false;
       clearTimeout(rejoin);
+      clearTimeout(handshakeTimer);
       // A connected socket reports its disconnect here, which puts the source back to "connecting".
       socket.close();
       simulator?.close();
