@@ -130,7 +130,7 @@ describe("notices", () => {
     await page.clock.pauseAt(new Date(Date.now() + 1_000));
     const notice = (text: string) => backend!.push({ type: "notice", ts: new Date().toISOString(), text });
 
-    notice("Falló \"sendMessage\".");
+    notice("No se envió el mensaje: el backend lo rechazó.");
     await page.waitForSelector(".notice-toast");
     notice("El backend no respondió al historial.");
     await page.waitForFunction(() => document.querySelector(".notice-toast")?.textContent === "El backend no respondió al historial.");
@@ -293,7 +293,7 @@ describe("below 760 px with the agent panel open", () => {
     );
     expect(barCovered).toEqual([]);
 
-    backend.push({ type: "notice", ts: new Date().toISOString(), text: "Falló \"sendMessage\": el backend no respondió a tiempo." });
+    backend.push({ type: "notice", ts: new Date().toISOString(), text: "No se envió el mensaje: el backend no respondió." });
     await page.waitForSelector(".notice-toast");
     const panelCovered = await page.evaluate(() =>
       [...document.querySelectorAll(".agent-panel button, .agent-panel input, .agent-panel label")]

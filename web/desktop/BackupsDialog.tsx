@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { exampleExportPath } from "../core/baseFolder";
-import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
+import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
 import { useLatestAnswer } from "../core/useLatestAnswer";
+import { DeliveryFailure, useDelivery, type Delivery } from "../work/useDelivery";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
 import "./safekeeping.css";
 
@@ -14,7 +15,11 @@ export const reloadAfterRestoreMs = 500;
 const restoreQuestion =
   "¿Restaurar el calvorna desde esta copia? Lo actual se guarda antes como copia. Se aplica al volver a abrir NIRAL.";
 
-/** The copies of the whole building: make one, export it, or prepare a restore for the next start. */
+/**
+ * The copies of the whole building: make one, export it, or prepare a
+ * restore for the next start. What does not go through is said under the
+ * row it was asked from.
+ */
 export function BackupsDialog() {
   const [reloads, setReloads] = useState(0);
   const [importPath, setImportPath] = useState("");
@@ -24,6 +29,10 @@ export function BackupsDialog() {
     return { backups: await asked, read: answeredByBackend(asked) };
   }, [reloads]);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const copying = useDelivery();
+  const exporting = useDelivery();
+  const restoringCopy = useDelivery();
+  const restoringFile = useDelivery();
 
   useEffect(() => {
     const pending = timers.current;
@@ -40,10 +49,9 @@ export function BackupsDialog() {
     }, ms);
     timers.current.add(timer);
   };
-  const restore = (path: string) => {
+  const restore = (path: string, delivery: Delivery) => {
     if (!window.confirm(restoreQuestion)) return;
-    backendCommands.restoreBackup(path);
-    reloadLater(reloadAfterRestoreMs);
+    delivery.deliver(sendCommand("restoreBackup", path), () => reloadLater(reloadAfterRestoreMs));
   };
   const trimmedPath = importPath.trim();
 
@@ -64,7 +72,12 @@ export function BackupsDialog() {
                 <td>{reasonLabel(String(copy.reason))}</td>
                 <td className="backups-size safe-muted">{backupSize(Number(copy.size))}</td>
                 <td>
-                  <button type="button" className="btn" onClick={() => restore(copy.path)}>
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={restoringCopy.sending}
+                    onClick={() => restore(copy.path, restoringCopy)}
+                  >
                     Restaurar
                   </button>
                 </td>
@@ -103,10 +116,8 @@ export function BackupsDialog() {
         <button
           type="button"
           className="btn btn-main"
-          onClick={() => {
-            backendCommands.backupNow("a-mano");
-            reloadLater(reloadAfterBackupMs);
-          }}
+          disabled={copying.sending}
+          onClick={() => copying.deliver(sendCommand("backupNow", "a-mano"), () => reloadLater(reloadAfterBackupMs))}
         >
           Hacer una copia ahora
         </button>
@@ -114,13 +125,17 @@ export function BackupsDialog() {
           type="button"
           className="btn"
           title="En Documentos\NIRAL\exportaciones: para guardarla aparte o llevar el calvorna a otro PC"
-          onClick={() => backendCommands.exportBuilding()}
+          disabled={exporting.sending}
+          onClick={() => exporting.deliver(sendCommand("exportBuilding"))}
         >
           Exportar el calvorna
         </button>
       </div>
+      <DeliveryFailure failure={copying.failure} />
+      <DeliveryFailure failure={exporting.failure} />
       <h3>Copias guardadas</h3>
       {list}
+      <DeliveryFailure failure={restoringCopy.failure} />
       <h3>Importar un calvorna exportado</h3>
       <div className="safe-row">
         <input
@@ -131,10 +146,16 @@ export function BackupsDialog() {
           value={importPath}
           onChange={(event) => setImportPath(event.target.value)}
         />
-        <button type="button" className="btn" disabled={trimmedPath.length < 4} onClick={() => restore(trimmedPath)}>
+        <button
+          type="button"
+          className="btn"
+          disabled={trimmedPath.length < 4 || restoringFile.sending}
+          onClick={() => restore(trimmedPath, restoringFile)}
+        >
           Importar
         </button>
       </div>
+      <DeliveryFailure failure={restoringFile.failure} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useState } from "react";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import type { AuthMode } from "../core/records";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { enterPresses } from "./enterPresses";
 import { apiKeyPrefix, isApiKey } from "./setupPaths";
 
@@ -14,21 +15,30 @@ interface Props {
 /**
  * Section 4: plan or API key. The choice follows the store (it changes when
  * the backend confirms); the key lives only in the password field and is
- * cleared as soon as it has been sent.
+ * cleared as soon as the backend has taken it. A choice that does not go
+ * through is said under the section's field.
  */
 export function SetupAuth({ auth, recheckAfter }: Props) {
   const [key, setKey] = useState("");
+  const delivery = useDelivery();
   const trimmed = key.trim();
-  const sendKey = () => {
-    backendCommands.setAuth("api", trimmed);
-    setKey("");
-    recheckAfter(apiKeyRecheckMs);
-  };
+  const sendApiKey = (afterwards?: () => void) =>
+    delivery.deliver(sendCommand("setAuth", "api", trimmed), () => {
+      setKey((typed) => (typed.trim() === trimmed ? "" : typed));
+      afterwards?.();
+    });
+  const sendKey = () => sendApiKey(() => recheckAfter(apiKeyRecheckMs));
   return (
     <section className="setup-section">
       <h3>4. Cómo trabajan los agentes de Claude</h3>
       <label className="check-row">
-        <input type="radio" name="setup-auth" checked={auth !== "api"} onChange={() => backendCommands.setAuth("plan")} />
+        <input
+          type="radio"
+          name="setup-auth"
+          checked={auth !== "api"}
+          disabled={delivery.sending}
+          onChange={() => delivery.deliver(sendCommand("setAuth", "plan"))}
+        />
         <span>Con tu plan de Claude (Pro / Max): la sesión iniciada en este PC, sin coste aparte.</span>
       </label>
       <label className="check-row">
@@ -36,10 +46,9 @@ export function SetupAuth({ auth, recheckAfter }: Props) {
           type="radio"
           name="setup-auth"
           checked={auth === "api"}
+          disabled={delivery.sending}
           onChange={() => {
-            if (!trimmed) return;
-            backendCommands.setAuth("api", trimmed);
-            setKey("");
+            if (trimmed) sendApiKey();
           }}
         />
         <span>Con una API key de Anthropic: se cobra por uso, aparte del plan.</span>
@@ -54,12 +63,13 @@ export function SetupAuth({ auth, recheckAfter }: Props) {
           placeholder={auth === "api" ? "API key guardada (pega otra para cambiarla)" : `${apiKeyPrefix}…`}
           value={key}
           onChange={(event) => setKey(event.target.value)}
-          onKeyDown={enterPresses(isApiKey(key) ? sendKey : null)}
+          onKeyDown={enterPresses(isApiKey(key) && !delivery.sending ? sendKey : null)}
         />
-        <button type="button" className="btn" disabled={!isApiKey(key)} onClick={sendKey}>
+        <button type="button" className="btn" disabled={!isApiKey(key) || delivery.sending} onClick={sendKey}>
           Usar API key
         </button>
       </div>
+      <DeliveryFailure failure={delivery.failure} />
       <p className="muted-note">La clave se guarda solo en este PC, en el archivo .env de la carpeta de datos del calvorna.</p>
     </section>
   );

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import type { EnvironmentCheck } from "../core/link";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import type { AuthMode, ClaudeLogin } from "../core/records";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { enterPresses } from "./enterPresses";
 
 interface Props {
@@ -20,13 +21,19 @@ function checkIcon(check: EnvironmentCheck): [string, string] {
   return check.optional ? ["–", "check-optional"] : ["✗", "check-failed"];
 }
 
-/** Section 3: the environment checks, the Claude sign-in and the visitors' hooks. */
+/**
+ * Section 3: the environment checks, the Claude sign-in and the visitors'
+ * hooks. What does not go through is said under the buttons; the sign-in
+ * code stays in its field until the backend took it.
+ */
 export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter }: Props) {
   const [code, setCode] = useState("");
-  const codeReady = code.trim().length >= 4;
+  const delivery = useDelivery();
+  const codeDelivery = useDelivery();
+  const codeReady = code.trim().length >= 4 && !codeDelivery.sending;
   const sendCode = () => {
-    backendCommands.claudeLoginCode(code.trim());
-    setCode("");
+    const sent = code.trim();
+    codeDelivery.deliver(sendCommand("claudeLoginCode", sent), () => setCode((typed) => (typed.trim() === sent ? "" : typed)));
   };
   const claudeNotReady = checks?.some((check) => check.key === "claude" && !check.ok) ?? false;
   const hooksMissing = checks?.some((check) => check.key === "hooks" && !check.ok) ?? false;
@@ -62,8 +69,8 @@ export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter 
             type="button"
             className="btn btn-main"
             title="Usa el Claude Code que trae el calvorna: se abre el navegador para elegir tu cuenta"
-            disabled={waiting}
-            onClick={() => backendCommands.claudeLogin()}
+            disabled={waiting || delivery.sending}
+            onClick={() => delivery.deliver(sendCommand("claudeLogin"))}
           >
             {waiting ? "Esperando al navegador…" : "Iniciar sesión con Claude"}
           </button>
@@ -73,15 +80,14 @@ export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter 
             type="button"
             className="btn"
             title="Añade los hooks del calvorna a ~/.claude/settings.json (hace copia de seguridad)"
-            onClick={() => {
-              backendCommands.installHooks();
-              recheckAfter(hooksRecheckMs);
-            }}
+            disabled={delivery.sending}
+            onClick={() => delivery.deliver(sendCommand("installHooks"), () => recheckAfter(hooksRecheckMs))}
           >
             Instalar visitantes
           </button>
         )}
       </div>
+      <DeliveryFailure failure={delivery.failure} />
       {waiting && claudeNotReady && (
         <div className="setup-help">
           Inicia sesión en la pestaña que se abrió en el navegador. Cuando termines, esto se actualiza solo.
@@ -115,6 +121,7 @@ export function SetupEnvironment({ checks, auth, login, onRecheck, recheckAfter 
                   Enviar código
                 </button>
               </div>
+              <DeliveryFailure failure={codeDelivery.failure} />
             </>
           )}
         </div>

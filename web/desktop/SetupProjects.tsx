@@ -1,4 +1,5 @@
-import { backendCommands, type ScannedProject } from "../core/link";
+import { sendCommand, type ScannedProject } from "../core/link";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { projectFloorColors } from "./setupPaths";
 
 interface Props {
@@ -6,13 +7,16 @@ interface Props {
   projects: readonly ScannedProject[] | null;
   chosen: ReadonlySet<string>;
   created: number;
+  /** Why a project's floor was not made, by the project's folder. */
+  refused: ReadonlyMap<string, string>;
   onScan(): void;
   onToggle(rootPath: string): void;
-  /** Marks the projects just sent as floors and records how many were sent. */
-  onCreated(rootPaths: readonly string[]): void;
+  /** Marks a project whose floor the backend took as a floor, and counts it. */
+  onCreated(rootPath: string): void;
+  onRefused(rootPath: string, reason: string): void;
 }
 
-/** Set by the page on projects it has just asked to become floors, before the backend reports them. */
+/** Set by the page on projects the backend has taken as floors, before it reports them. */
 export const pendingFloorId = "nuevo";
 
 function projectFacts(project: ScannedProject): string {
@@ -26,21 +30,30 @@ function projectFacts(project: ScannedProject): string {
     .join(" · ");
 }
 
-/** Section 6: the projects found in the base folder, made into floors on request. */
-export function SetupProjects({ baseDir, projects, chosen, created, onScan, onToggle, onCreated }: Props) {
+/**
+ * Section 6: the projects found in the base folder, made into floors on
+ * request. A project becomes "ya es un piso" once the backend took its floor;
+ * one it did not take stays chosen, with the reason on its line.
+ */
+export function SetupProjects({ baseDir, projects, chosen, created, refused, onScan, onToggle, onCreated, onRefused }: Props) {
+  const delivery = useDelivery();
   const base = baseDir.trim();
   const creatable = (projects ?? []).filter((project) => !project.floorId && chosen.has(project.rootPath));
 
   const create = () => {
-    creatable.forEach((project, index) =>
-      backendCommands.createFloor({
+    creatable.forEach((project, index) => {
+      const floor = {
         name: project.name,
         color: projectFloorColors[index % projectFloorColors.length],
         rootPath: project.rootPath,
         importProject: true,
-      }),
-    );
-    onCreated(creatable.map((project) => project.rootPath));
+      };
+      delivery.deliver(
+        sendCommand("createFloor", floor),
+        () => onCreated(project.rootPath),
+        (reason) => onRefused(project.rootPath, reason),
+      );
+    });
   };
 
   return (
@@ -73,11 +86,12 @@ export function SetupProjects({ baseDir, projects, chosen, created, onScan, onTo
                     <b>{project.name}</b> <small className="check-detail">{projectFacts(project)}</small>
                   </span>
                 </label>
+                {!project.floorId && <DeliveryFailure failure={refused.get(project.rootPath) ?? null} />}
               </li>
             ))}
           </ul>
           <div>
-            <button type="button" className="btn" disabled={creatable.length === 0} onClick={create}>
+            <button type="button" className="btn" disabled={creatable.length === 0 || delivery.sending} onClick={create}>
               Crear los pisos elegidos
             </button>
           </div>

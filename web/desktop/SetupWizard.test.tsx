@@ -86,6 +86,14 @@ function pressEnter(input: HTMLInputElement) {
   });
 }
 
+/** Waits until the backend's answer to a command has reached the page and been drawn. */
+async function untilDrawn(check: () => boolean, what: string) {
+  await until(() => {
+    run(() => undefined);
+    return check();
+  }, what);
+}
+
 async function advance(ms: number) {
   run(() => vi.advanceTimersByTime(ms));
   await flush();
@@ -144,6 +152,8 @@ describe("setup wizard", () => {
     press(button("Instalar visitantes"));
     await until(() => backend.commands.length === 1, "installHooks");
     expect(commands()).toEqual([["installHooks", []]]);
+    // The checks are asked again only once the backend took the command.
+    await untilDrawn(() => button("Instalar visitantes")?.hasAttribute("disabled") === false, "the acknowledgement");
     await advance(1499);
     expect(environmentQueries()).toBe(1);
     await advance(1);
@@ -178,7 +188,7 @@ describe("setup wizard", () => {
     press(button("Enviar código"));
     await until(() => backend.commands.length === 2, "claudeLoginCode");
     expect(commands()[1]).toEqual(["claudeLoginCode", ["abcd"]]);
-    expect(code?.value).toBe("");
+    await untilDrawn(() => code?.value === "", "the code taken");
 
     backend.push({ type: "claude.login", ts: "2026-12-13T10:00:02Z", login: { state: "failed" } });
     await until(() => text().includes("No se completó el inicio de sesión. Prueba otra vez."), "the failure line");
@@ -213,8 +223,8 @@ describe("setup wizard", () => {
       ["claudeLoginCode", ["abcd"]],
       ["setAuth", ["api", secret]],
     ]);
+    await untilDrawn(() => code.value === "" && key.value === "", "the code and the key taken");
     expect(appStore.getState().dialog).toEqual({ kind: "setup" });
-    expect([code.value, key.value]).toEqual(["", ""]);
   });
 
   it("sends an API key only when it has the vendor's form, clears it and checks again 800 ms later", async () => {
@@ -235,7 +245,7 @@ describe("setup wizard", () => {
     press(button("Usar API key"));
     await until(() => backend.commands.length === 1, "setAuth");
     expect(commands()).toEqual([["setAuth", ["api", secret]]]);
-    expect(key.value).toBe("");
+    await untilDrawn(() => key.value === "", "the key taken");
     await advance(799);
     expect(environmentQueries()).toBe(1);
     await advance(1);
@@ -287,6 +297,7 @@ describe("setup wizard", () => {
       ["createFloor", [{ name: "tienda", color: "#1D9E75", rootPath: "C:\\dev\\tienda", importProject: true }]],
       ["createFloor", [{ name: "app", color: "#7F77DD", rootPath: "C:\\dev\\app", importProject: true }]],
     ]);
+    await untilDrawn(() => text().includes("pisos creados"), "both floors taken");
     expect(text()).toContain(
       "2 pisos creados. Sus agentes quedan en la plantilla de cada piso (Más → Plantilla) para que contrates a los que quieras.",
     );
@@ -318,7 +329,7 @@ describe("setup wizard", () => {
     expect(commands()).toEqual([
       ["saveSetup", [{ done: true, baseDir: "/home/ana/dev", ownerName: "Ana", companyName: "Velkop Labs" }]],
     ]);
-    expect(appStore.getState().dialog).toBeNull();
+    await untilDrawn(() => appStore.getState().dialog === null, "the dialog closed once the setup was taken");
 
     run(() => appStore.setState({ setup: null, dialog: { kind: "setup" } }));
     expect(q(".dialog-body")?.textContent).toBe("La configuración inicial necesita el backend (server/).");

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { backendCommands, backendQueries, type EnvironmentCheck, type ScannedProject } from "../core/link";
+import { backendQueries, sendCommand, type EnvironmentCheck, type ScannedProject } from "../core/link";
 import { useAppStore } from "../core/store";
 import { readAutostart, type AutostartState } from "../bridge/autostart";
 import { SetupAuth } from "./SetupAuth";
@@ -10,6 +10,7 @@ import { SetupStartup } from "./SetupStartup";
 import { insideDesktopShell } from "../bridge/shell";
 import { defaultBaseDir } from "../core/baseFolder";
 import { updateChecksEnabled } from "../bridge/updatePreference";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./desktop.css";
 
 /** The first-run setup form; everything but the three texts reaches the backend as soon as it is pressed. */
@@ -28,6 +29,8 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
   const [projects, setProjects] = useState<ScannedProject[] | null>(null);
   const [chosen, setChosen] = useState<ReadonlySet<string>>(new Set());
   const [created, setCreated] = useState(0);
+  const [refused, setRefused] = useState<ReadonlyMap<string, string>>(new Map());
+  const delivery = useDelivery();
 
   // Answers and timers outlive neither the dialog nor a newer question.
   const open = useRef(true);
@@ -93,6 +96,7 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
   const scan = () => {
     setProjects(null);
     setCreated(0);
+    setRefused(new Map());
     const asked = ++scanAsked.current;
     void backendQueries.scanProjects(base).then((answer) => {
       if (!open.current || asked !== scanAsked.current) return;
@@ -101,11 +105,12 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
     });
   };
 
+  // The dialog closes once the backend took the setup; until then what was typed stays.
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!canSave) return;
-    backendCommands.saveSetup({ done: true, baseDir: base, ownerName: ownerName.trim(), companyName: companyName.trim() });
-    onClose?.();
+    if (!canSave || delivery.sending) return;
+    const saved = { done: true, baseDir: base, ownerName: ownerName.trim(), companyName: companyName.trim() };
+    delivery.deliver(sendCommand("saveSetup", saved), () => onClose?.());
   };
 
   return (
@@ -168,17 +173,19 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
               return next;
             })
           }
-          onCreated={(rootPaths) => {
-            const sent = new Set(rootPaths);
-            setCreated(rootPaths.length);
+          refused={refused}
+          onCreated={(rootPath) => {
+            setCreated((count) => count + 1);
             setProjects((current) =>
-              (current ?? []).map((project) => (sent.has(project.rootPath) ? { ...project, floorId: pendingFloorId } : project)),
+              (current ?? []).map((project) => (project.rootPath === rootPath ? { ...project, floorId: pendingFloorId } : project)),
             );
           }}
+          onRefused={(rootPath, reason) => setRefused((current) => new Map(current).set(rootPath, reason))}
         />
       </div>
       <div className="dialog-buttons">
-        <button type="submit" className="btn btn-main" disabled={!canSave}>
+        <DeliveryFailure failure={delivery.failure} />
+        <button type="submit" className="btn btn-main" disabled={!canSave || delivery.sending}>
           {setup.done ? "Guardar" : "Empezar"}
         </button>
       </div>

@@ -1,10 +1,30 @@
 import { useShallow } from "zustand/react/shallow";
-import { backendCommands } from "../core/link";
 import { shownFloorColor } from "../core/floorColor";
+import { sendCommand } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { archivedFloors, retiredAgents } from "./safekeeping";
 import "./safekeeping.css";
+
+interface RestoreButtonProps {
+  label: string;
+  command: "restoreFloor" | "restoreAgent";
+  id: string;
+}
+
+/** Brings one floor or agent back; the row says why when that does not go through. */
+function RestoreButton({ label, command, id }: RestoreButtonProps) {
+  const delivery = useDelivery();
+  return (
+    <>
+      <button type="button" className="btn" disabled={delivery.sending} onClick={() => delivery.deliver(sendCommand(command, id))}>
+        {label}
+      </button>
+      <DeliveryFailure failure={delivery.failure} />
+    </>
+  );
+}
 
 /** Archived floors and retired agents, each brought back with one press. Rows follow the store. */
 export function TrashDialog() {
@@ -29,9 +49,7 @@ export function TrashDialog() {
               <span className="trash-what">
                 <b>{floor.name}</b> <code className="safe-muted safe-small">{floor.rootPath}</code>
               </span>
-              <button type="button" className="btn" onClick={() => backendCommands.restoreFloor(floor.id)}>
-                Restaurar
-              </button>
+              <RestoreButton label="Restaurar" command="restoreFloor" id={floor.id} />
             </li>
           ))}
         </ul>
@@ -50,9 +68,7 @@ export function TrashDialog() {
                   {Object.hasOwn(allFloors, agent.floorId) ? allFloors[agent.floorId].name : "?"}
                 </span>
               </span>
-              <button type="button" className="btn" onClick={() => backendCommands.restoreAgent(agent.id)}>
-                Recuperar
-              </button>
+              <RestoreButton label="Recuperar" command="restoreAgent" id={agent.id} />
             </li>
           ))}
         </ul>

@@ -1,7 +1,8 @@
-import { answeredByBackend, backendCommands, backendQueries } from "../core/link";
+import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
 import { useLatestAnswer } from "../core/useLatestAnswer";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { changeLabel, dateAndTime, readableChanges, undoButtonLabel } from "./safekeeping";
 import "./safekeeping.css";
 
@@ -14,6 +15,7 @@ export function UndoDialog({ request, onClose }: DialogViewProps) {
     const asked = backendQueries.checkpointDiff(agentId);
     return { diff: await asked, read: answeredByBackend(asked) };
   }, [agentId]);
+  const delivery = useDelivery();
 
   if (answer === undefined) {
     return (
@@ -41,10 +43,7 @@ export function UndoDialog({ request, onClose }: DialogViewProps) {
   }
 
   const changes = readableChanges(diff.changes);
-  const undo = () => {
-    backendCommands.undoCheckpoint(agentId);
-    onClose?.();
-  };
+  const undo = () => delivery.deliver(sendCommand("undoCheckpoint", agentId), () => onClose?.());
   return (
     <>
       <div className="dialog-body safe-dialog undo-dialog">
@@ -71,12 +70,13 @@ export function UndoDialog({ request, onClose }: DialogViewProps) {
           Antes de deshacer se guarda una foto de cómo está ahora, por si hace falta volver. No toca ramas, commits ni
           archivos ignorados por git.
         </p>
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={() => onClose?.()}>
           Cancelar
         </button>
-        <button type="button" className="btn btn-main" disabled={changes.length === 0} onClick={undo}>
+        <button type="button" className="btn btn-main" disabled={changes.length === 0 || delivery.sending} onClick={undo}>
           {undoButtonLabel(changes.length)}
         </button>
       </div>

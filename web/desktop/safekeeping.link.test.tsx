@@ -58,6 +58,16 @@ function open(request: DialogRequest) {
 const box = () => document.querySelector<HTMLElement>('[role="dialog"]');
 const button = (label: string) => [...(box()?.querySelectorAll("button") ?? [])].find((b) => b.textContent === label)!;
 const queryCount = (name: string) => backend.queries.filter((query) => query.name === name).length;
+/** Waits until the backend got `count` commands and their answers reached the dialog: the buttons pressed no longer wait. */
+const untilTaken = (count: number, ...pressed: string[]) =>
+  until(
+    () => {
+      run(() => undefined);
+      return backend.commands.length === count && pressed.every((label) => !button(label).disabled);
+    },
+    `${count} commands taken`,
+    socketWaitMs,
+  );
 /** Moves the fake clock and lets the socket and React catch up. */
 const advance = (ms: number) =>
   act(async () => {
@@ -108,6 +118,8 @@ describe("the commands on the wire", () => {
 
     press(button("Hacer una copia ahora"));
     press(button("Exportar el calvorna"));
+    // The list is asked again once the backend took the copy.
+    await untilTaken(2, "Hacer una copia ahora", "Exportar el calvorna");
     await advance(1499);
     expect(queryCount("backups")).toBe(1);
     await advance(1);
@@ -116,6 +128,7 @@ describe("the commands on the wire", () => {
     press(button("Restaurar"));
     typeInto(box()!.querySelector(".backups-path"), "  D:\\niral-export.zip ");
     press(button("Importar"));
+    await untilTaken(4, "Restaurar", "Importar");
     await advance(499);
     expect(queryCount("backups")).toBe(2);
     await advance(1);

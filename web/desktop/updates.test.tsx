@@ -2,14 +2,14 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TestBackend, type Reply } from "../../tests/backend/testBackend";
 import { until } from "../../tests/backend/until";
-import { commandAcknowledged, connectBackend, type BackendConnection } from "../core/link";
+import { connectBackend, type BackendConnection } from "../core/link";
 import { appStore } from "../core/store";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { UpdateButton } from "./UpdateButton";
 import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "../bridge/updatePreference";
-import { checkForUpdate, installUpdate, updateFailureText, type PendingUpdate } from "./updates";
+import { checkForUpdate, installUpdate, pageInstallSteps, updateFailureText, type PendingUpdate } from "./updates";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
 
@@ -169,17 +169,18 @@ describe("the backup acknowledgement", () => {
       backend.url,
     );
     await until(() => linked, "the link");
-    expect(await commandAcknowledged("backupNow", "antes-de-actualizar")).toBe(true);
+    expect(await pageInstallSteps.backup()).toBe(true);
     expect(backend.commands[0]).toEqual({ name: "backupNow", args: ["antes-de-actualizar"] });
     reply = { value: { ok: false, error: "Disco lleno." } };
-    expect(await commandAcknowledged("backupNow", "antes-de-actualizar")).toBe(false);
-    expect(notices).toEqual(["Disco lleno."]);
+    expect(await pageInstallSteps.backup()).toBe(false);
 
     reply = "never";
-    const silent = commandAcknowledged("backupNow", "antes-de-actualizar");
+    const silent = pageInstallSteps.backup();
     await until(() => backend.commands.length === 3, "the third backup");
     vi.advanceTimersByTime(10_000);
     expect(await silent).toBe(false);
+    // The question that follows (go on without a copy?) is where the user learns of it, not the notice.
+    expect(notices).toEqual([]);
   });
 });
 

@@ -1,6 +1,6 @@
 // Checking for, downloading and installing a new version through the shell's
 // updater. Outside the shell there are no updates.
-import { commandAcknowledged } from "../core/link";
+import { outcomeOf, sendCommand } from "../core/link";
 import { desktopShell } from "../bridge/shell";
 
 export interface PendingUpdate {
@@ -81,7 +81,8 @@ export interface InstallSteps {
 }
 
 export const pageInstallSteps: InstallSteps = {
-  backup: () => commandAcknowledged("backupNow", "antes-de-actualizar"),
+  // The confirmation that follows a copy not taken is where the user learns of it.
+  backup: async () => (await outcomeOf(sendCommand("backupNow", "antes-de-actualizar"))).kind === "accepted",
   goOnWithoutBackup: () =>
     window.confirm("No se pudo confirmar la copia de seguridad del calvorna. ¿Actualizar igualmente, sin copia?"),
 };

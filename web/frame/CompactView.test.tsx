@@ -108,13 +108,13 @@ describe("the compact view", () => {
     ]);
     expect(texts(".compact-command")).toHaveLength(3);
     await until(() => document.querySelector(".compact-notice") !== null, "the notice");
-    expect(texts(".compact-notice")).toEqual(["Sin permiso"]);
+    expect(texts(".compact-notice")).toEqual(["No se respondió a la petición de aprobación. Sin permiso."]);
     backend!.push({ type: "agent.approval.resolved", ts: new Date().toISOString(), approvalId: "p1", approved: true });
     await until(() => texts(".compact-command").length === 2, "the resolution");
     expect(texts(".compact-approvals .compact-title")).toEqual(["Aprobaciones (2)"]);
     // No timer takes the notice away: only a click does.
     await new Promise((resolve) => setTimeout(resolve, 300));
-    expect(texts(".compact-notice")).toEqual(["Sin permiso"]);
+    expect(texts(".compact-notice")).toEqual(["No se respondió a la petición de aprobación. Sin permiso."]);
     run(() => (document.querySelector(".compact-notice") as HTMLElement).click());
     expect(document.querySelector(".compact-notice")).toBeNull();
   });

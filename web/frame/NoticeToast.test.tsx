@@ -18,8 +18,8 @@ const wait = (ms: number) => run(() => vi.advanceTimersByTime(ms));
 describe("NoticeToast", () => {
   it("goes after 5 s, and a newer text gets its own 5 s", () => {
     view = mount(<NoticeToast />);
-    say("Falló \"sendMessage\".");
-    expect(shown()).toBe("Falló \"sendMessage\".");
+    say("No se envió el mensaje: el backend lo rechazó.");
+    expect(shown()).toBe("No se envió el mensaje: el backend lo rechazó.");
     expect(document.querySelector(".notice-toast")?.getAttribute("aria-live")).toBe("polite");
     wait(4000);
     say("El backend no respondió al historial.");

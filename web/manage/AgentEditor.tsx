@@ -25,7 +25,7 @@ import {
 import { LookPreview } from "./LookPreview";
 import { accentColors, accessories, bodyColors, headShapes, randomLook, skinTones } from "./lookOptions";
 import { SwatchField } from "./SwatchField";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./agents.css";
 

@@ -34,7 +34,7 @@ function ApprovalItem({ approval }: { approval: Approval }) {
       </div>
       <p className="approval-description">{description}</p>
       {command !== null && command !== description && <p className="approval-command">{command}</p>}
-      <ApprovalAnswers approvalId={approval.id} className="approval-buttons">
+      <ApprovalAnswers approvalId={approval.id} className="approval-buttons" failuresInPlace>
         <button type="button" className="btn btn-ghost" onClick={seeAgent}>
           Ver agente
         </button>

@@ -1,7 +1,8 @@
 import { useShallow } from "zustand/react/shallow";
 import { shownFloorColor } from "../core/floorColor";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./agents.css";
 
@@ -27,6 +28,7 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
       Object.values(s.tasks).filter((task) => task.floorId === floorId && task.status !== "done" && task.status !== "cancelled")
         .length,
   );
+  const delivery = useDelivery();
   if (!floor || floor.status === "archived") {
     return (
       <div className="dialog-body">
@@ -34,12 +36,15 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
       </div>
     );
   }
+  // The view turns back to the whole building only once the floor is really going.
   const archive = () => {
-    backendCommands.archiveFloor(floor.id);
-    const { selectFloor, setCameraMode } = appStore.getState();
-    selectFloor(null);
-    setCameraMode("cut");
-    onClose();
+    if (delivery.sending) return;
+    delivery.deliver(sendCommand("archiveFloor", floor.id), () => {
+      const { selectFloor, setCameraMode } = appStore.getState();
+      selectFloor(null);
+      setCameraMode("cut");
+      onClose();
+    });
   };
   const agents = agentNames.length;
   return (
@@ -62,13 +67,14 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
           </li>
           <li>{`No se borra nada de la carpeta ${floor.rootPath}.`}</li>
         </ul>
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={onClose}>
           Cancelar
         </button>
-        <button type="button" className="btn btn-danger" onClick={archive}>
-          {`Archivar ${floor.name}`}
+        <button type="button" className="btn btn-danger" disabled={delivery.sending} onClick={archive}>
+          {delivery.sending ? "Archivando…" : `Archivar ${floor.name}`}
         </button>
       </div>
     </>

@@ -1,7 +1,8 @@
 import { useState } from "react";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import type { EconomySettings } from "../core/records";
 import { useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { editedSettings, settingsGroups, shownValue } from "./economySettingsFields";
 
 interface Draft {
@@ -23,7 +24,8 @@ const freshDraft = (settings: EconomySettings): Draft => ({
 /**
  * The only editor of the economy's settings. It starts over from the stored
  * settings whenever they change (a save comes back as "economy.settings"), and
- * sends the whole record, the settings it does not show unchanged.
+ * sends the whole record, the settings it does not show unchanged. A save
+ * that does not go through keeps the edits and says why.
  */
 export function EconomySettingsForm({ settings }: { settings: EconomySettings }) {
   const [draft, setDraft] = useState(() => freshDraft(settings));
@@ -31,6 +33,7 @@ export function EconomySettingsForm({ settings }: { settings: EconomySettings })
   if (current !== draft) setDraft(current);
   const roles = useAppStore((s) => s.roles);
   const groups = settingsGroups(settings, roles);
+  const delivery = useDelivery();
 
   const type = (key: string, text: string) => {
     // A negative number counts as 0; the field says so at once instead of refusing the form.
@@ -43,8 +46,9 @@ export function EconomySettingsForm({ settings }: { settings: EconomySettings })
       className="economy-settings"
       onSubmit={(event) => {
         event.preventDefault();
+        if (delivery.sending) return;
         const edited = editedSettings(settings, groups, current.typed);
-        backendCommands.setEconomySettings({ ...edited, enabled: current.enabled, operations: current.operations });
+        delivery.deliver(sendCommand("setEconomySettings", { ...edited, enabled: current.enabled, operations: current.operations }));
       }}
     >
       <label className="check-line">
@@ -86,12 +90,13 @@ export function EconomySettingsForm({ settings }: { settings: EconomySettings })
       <p className="muted-note">
         Los cambios solo afectan a lo que pase desde ahora; no se recalculan movimientos viejos.
       </p>
+      <DeliveryFailure failure={delivery.failure} />
       <div className="form-buttons">
         <button type="button" className="btn" onClick={() => setDraft(freshDraft(settings))}>
           Deshacer
         </button>
-        <button type="submit" className="btn btn-main">
-          Guardar
+        <button type="submit" className="btn btn-main" disabled={delivery.sending}>
+          {delivery.sending ? "Guardando…" : "Guardar"}
         </button>
       </div>
     </form>

@@ -8,7 +8,7 @@ import { useAppStore } from "../core/store";
 import { Field } from "./Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import { floorChanges, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./floors.css";
 

@@ -2,9 +2,10 @@ import { useEffect, useRef, useState } from "react";
 import type { DialogRequest } from "../core/dialogs";
 import { defaultBaseDir } from "../core/baseFolder";
 import { joinFolder, modelLabel } from "../core/format";
-import { backendCommands, backendQueries, type ImportAgent, type ImportProposal } from "../core/link";
+import { backendQueries, sendCommand, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { Field, useFieldError } from "./Field";
 import "./fields.css";
 import "./forms.css";
@@ -45,6 +46,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
   const [color, setColor] = useState<string>(defaultColor);
   // A failed reading is said under the folder, and the folder field is described by it.
   const folderError = useFieldError(error, "error-line");
+  const delivery = useDelivery();
   const open = useRef(true);
   useEffect(() => {
     open.current = true;
@@ -80,18 +82,21 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
     setChosen((held) => (held.includes(file) ? held.filter((f) => f !== file) : [...held, file]));
 
   const importNow = () => {
-    if (!preview) return;
+    if (!preview || delivery.sending) return;
     const existing = preview.floorId;
-    backendCommands.importProject({
+    const request = {
       rootPath: preview.rootPath,
       floorName: existing ? preview.floorName : name.trim() || preview.floorName,
       color: existing ? defaultColor : color,
       agents: [...chosen],
       instructions,
       docs,
-    });
-    // The roster follows the import to its floor: the existing one, or the new one once it is created with this folder.
-    appStore.getState().openDialog(existing ? { kind: "roster", floorId: existing } : { kind: "roster", rootPath: preview.rootPath });
+    };
+    // Once the import is taken, the roster follows it to its floor: the
+    // existing one, or the new one once it is created with this folder.
+    delivery.deliver(sendCommand("importProject", request), () =>
+      appStore.getState().openDialog(existing ? { kind: "roster", floorId: existing } : { kind: "roster", rootPath: preview.rootPath }),
+    );
   };
 
   return (
@@ -179,6 +184,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
               ))}
             </div>
           )}
+          <DeliveryFailure failure={delivery.failure} />
           <div className="form-buttons">
             <button type="button" className="btn" onClick={() => appStore.getState().openDialog(null)}>
               Cancelar
@@ -186,10 +192,10 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
             <button
               type="button"
               className="btn btn-main"
-              disabled={chosen.length === 0 && !instructions && !docs}
+              disabled={(chosen.length === 0 && !instructions && !docs) || delivery.sending}
               onClick={importNow}
             >
-              Importar
+              {delivery.sending ? "Importando…" : "Importar"}
             </button>
           </div>
         </>

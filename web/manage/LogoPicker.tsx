@@ -1,5 +1,6 @@
 import { useRef, type ChangeEvent } from "react";
-import { backendCommands } from "../core/link";
+import { noticeIfFailed } from "../core/commandNotice";
+import { sendCommand } from "../core/link";
 import { floorLogo } from "../core/logo";
 import type { Floor } from "../core/records";
 import { imageToLogo } from "./imageToLogo";
@@ -14,7 +15,11 @@ interface LogoPickerProps {
   menuItem?: boolean;
 }
 
-/** "Poner logo" / "Cambiar logo": puts an image on the floor's wall, or takes it off. */
+/**
+ * "Poner logo" / "Cambiar logo": puts an image on the floor's wall, or takes
+ * it off. The menu that holds it has closed by the time the backend answers,
+ * so a failure is told in the notice.
+ */
 export function LogoPicker({ floor, className = "btn btn-ghost", onPicked, menuItem = false }: LogoPickerProps) {
   const input = useRef<HTMLInputElement>(null);
   const hasLogo = floorLogo(floor) !== null;
@@ -22,7 +27,7 @@ export function LogoPicker({ floor, className = "btn btn-ghost", onPicked, menuI
 
   const click = () => {
     if (hasLogo && window.confirm(`¿Quitar el logo de ${name}? (Cancelar para elegir otro)`)) {
-      backendCommands.setFloorLogo(id, null);
+      noticeIfFailed(sendCommand("setFloorLogo", id, null));
       onPicked?.();
       return;
     }
@@ -36,7 +41,7 @@ export function LogoPicker({ floor, className = "btn btn-ghost", onPicked, menuI
     if (!file) return;
     imageToLogo(file).then(
       (logo) => {
-        backendCommands.setFloorLogo(id, logo);
+        noticeIfFailed(sendCommand("setFloorLogo", id, logo));
         onPicked?.();
       },
       () => window.alert("No se pudo leer esa imagen."),

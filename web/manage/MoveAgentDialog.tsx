@@ -1,8 +1,9 @@
 import { useShallow } from "zustand/react/shallow";
 import { shownFloorColor } from "../core/floorColor";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { floorChoices, headCounts, occupancy } from "./agentForm";
 import "./fields.css";
 import "./agents.css";
@@ -18,6 +19,7 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
   const floors = useAppStore((s) => s.floors);
   const counts = useAppStore(useShallow((s) => headCounts(s.agents)));
   const roles = useAppStore((s) => s.roles);
+  const delivery = useDelivery();
   if (!agent) {
     return (
       <div className="dialog-body">
@@ -51,11 +53,8 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
                 key={choice.floor.id}
                 type="button"
                 className="floor-button"
-                disabled={choice.full}
-                onClick={() => {
-                  backendCommands.moveAgent(agent.id, choice.floor.id);
-                  onClose();
-                }}
+                disabled={choice.full || delivery.sending}
+                onClick={() => delivery.deliver(sendCommand("moveAgent", agent.id, choice.floor.id), onClose)}
               >
                 <span className="floor-dot" style={{ background: shownFloorColor(choice.floor) }} aria-hidden="true" />
                 <strong>{choice.floor.name}</strong>
@@ -64,6 +63,7 @@ export function MoveAgentDialog({ agentId, onClose }: MoveAgentDialogProps) {
             ))}
           </div>
         )}
+        <DeliveryFailure failure={delivery.failure} />
       </div>
       <div className="dialog-buttons">
         <button type="button" className="btn" onClick={onClose}>

@@ -14,7 +14,7 @@ import {
   projectParts,
   proposedFolder,
 } from "./floorForm";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./floors.css";
 
@@ -78,8 +78,8 @@ export function NewFloorDialog({ onClose }: { onClose(): void }) {
     if (!valid || delivery.sending) return;
     const importing = found && importProject;
     const rosterNext = importing && previewAgentCount(proposal) > 0;
-    const sent = sendCommand("createFloor", { name: name.trim(), color, rootPath: trimmedFolder, importProject: importing });
-    delivery.deliver(sent, () => {
+    const floor = { name: name.trim(), color, rootPath: trimmedFolder, importProject: importing };
+    delivery.deliver(sendCommand("createFloor", floor), () => {
       if (rosterNext) appStore.getState().openDialog({ kind: "roster", rootPath: trimmedFolder });
       else onClose();
     });

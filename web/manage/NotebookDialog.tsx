@@ -1,7 +1,7 @@
 import { useEffect, useId, useState } from "react";
 import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./forms.css";
 import "./roles.css";

@@ -6,7 +6,7 @@ import { roleKeyFromLabel } from "../core/roles";
 import { modelOptionsFor, modelOptionValue } from "./agentOptions";
 import { Field } from "./Field";
 import { PermissionFields } from "./PermissionFields";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 
 /** What "+ Nuevo rol" starts from. */
 export const newRoleTemplate: Role = {

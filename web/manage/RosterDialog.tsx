@@ -3,11 +3,12 @@ import { useShallow } from "zustand/react/shallow";
 import type { DialogRequest } from "../core/dialogs";
 import { desksPerFloor, floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
-import { backendCommands, sendCommand } from "../core/link";
+import { sendCommand } from "../core/link";
 import { commandAckTimeoutMs } from "../core/link/commandTable";
 import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
+import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";
@@ -67,11 +68,11 @@ function hireResolved(press: PressedHire, roster: Readonly<Record<string, Roster
 
 /**
  * A hire stays pressed until its own result shows in the store (its entry or
- * its own agent changes, or an agent of its name arrives), the backend refuses it, or the
- * acknowledgement's time limit passes; changes of other entries or agents
- * leave it pressed, so a second press cannot hire the same entry twice. A
- * pressed hire holds a desk, so the roster never offers more hires than the
- * floor has free desks.
+ * its own agent changes, or an agent of its name arrives), the hire does not
+ * go through, or the acknowledgement's time limit passes; changes of other
+ * entries or agents leave it pressed, so a second press cannot hire the same
+ * entry twice. A pressed hire holds a desk, so the roster never offers more
+ * hires than the floor has free desks.
  */
 function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: Readonly<Record<string, Agent>>) {
   const [pressed, setPressed] = useState<ReadonlyMap<string, PressedHire>>(new Map());
@@ -98,7 +99,8 @@ function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: 
   const waiting = [...pressed.values()].filter((press) => !hireResolved(press, roster, agents));
   const isPressed = (entry: RosterEntry) => waiting.some((press) => press.entry.id === entry.id);
   const waitingOn = (floorId: string) => waiting.filter((press) => press.entry.floorId === floorId).length;
-  const press = (entry: RosterEntry) => {
+  /** Holds the entry's desk; the returned function lets go of it (a hire that did not go through brings no event). */
+  const press = (entry: RosterEntry): (() => void) => {
     const held: PressedHire = { entry, agent: agentOf(entry, agents), agentIds: new Set(Object.keys(agents)) };
     setPressed((before) => new Map(before).set(entry.id, held));
     const timer = setTimeout(() => {
@@ -106,13 +108,65 @@ function usePressedHires(roster: Readonly<Record<string, RosterEntry>>, agents: 
       forget(entry.id, held);
     }, commandAckTimeoutMs);
     timers.current.add(timer);
-    const sent = sendCommand("hireAgent", entry.id);
-    // A refused or undelivered hire brings no event: it is offered again at once.
-    void Promise.resolve(sent).then((outcome) => {
-      if (!outcome.done) forget(entry.id, held);
-    });
+    return () => forget(entry.id, held);
   };
   return { isPressed, waitingOn, press };
+}
+
+type PressedHires = ReturnType<typeof usePressedHires>;
+
+interface RosterCardProps {
+  entry: RosterEntry;
+  hired: Agent | undefined;
+  hires: PressedHires;
+  noFreeDesk: boolean;
+}
+
+/** One definition of the roster: who it is, and hiring it or sending its agent back, with why that did not go through. */
+function RosterCard({ entry, hired, hires, noFreeDesk }: RosterCardProps) {
+  const delivery = useDelivery();
+  const roles = useAppStore((s) => s.roles);
+  const sub = [roleLabel(roles, entry.role), modelLabel(entry.model)];
+  if (entry.sourceFile) sub.push(folderName(entry.sourceFile));
+  const pressed = hires.isPressed(entry);
+  const hire = () => {
+    const letGo = hires.press(entry);
+    delivery.deliver(sendCommand("hireAgent", entry.id), undefined, letGo);
+  };
+  return (
+    <li className={hired ? "roster-card roster-card-hired" : "roster-card"}>
+      <span className="roster-avatar" style={{ background: entry.look?.bodyColor }} aria-hidden="true">
+        <span className="roster-avatar-face" style={{ background: entry.look?.skinTone }} />
+      </span>
+      <div className="roster-who">
+        <div className="roster-name">{`${roleIcon(roles, entry.role)} ${entry.name}`}</div>
+        <div className="roster-sub">{sub.join(" · ")}</div>
+        {entry.description && <p className="roster-description">{entry.description}</p>}
+        <DeliveryFailure failure={delivery.failure} />
+      </div>
+      {hired ? (
+        <button
+          type="button"
+          className="btn"
+          title="Deja de trabajar; conserva su historial"
+          disabled={delivery.sending}
+          onClick={() => delivery.deliver(sendCommand("releaseAgent", hired.id))}
+        >
+          A la plantilla
+        </button>
+      ) : (
+        <button
+          type="button"
+          className="btn btn-main"
+          disabled={noFreeDesk || pressed}
+          title={noFreeDesk && !pressed ? "No hay puestos libres" : undefined}
+          onClick={hire}
+        >
+          Contratar
+        </button>
+      )}
+    </li>
+  );
 }
 
 /** "Plantilla del piso": the floor's bench of agents to hire, and the way to import more. */
@@ -120,7 +174,6 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
   const listed = useAppStore(useShallow((s) => floorsTopDown(s.floors)));
   const agents = useAppStore((s) => s.agents);
   const roster = useAppStore((s) => s.roster);
-  const roles = useAppStore((s) => s.roles);
   const [chosenId, setChosenId] = useState<string | null>(request.floorId ?? null);
   const hires = usePressedHires(roster, agents);
 
@@ -166,43 +219,9 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
         </p>
       ) : (
         <ul className="roster-cards">
-          {entries.map((entry) => {
-            const hired = hiredAgent(entry, agents);
-            const sub = [roleLabel(roles, entry.role), modelLabel(entry.model)];
-            if (entry.sourceFile) sub.push(folderName(entry.sourceFile));
-            return (
-              <li key={entry.id} className={hired ? "roster-card roster-card-hired" : "roster-card"}>
-                <span className="roster-avatar" style={{ background: entry.look?.bodyColor }} aria-hidden="true">
-                  <span className="roster-avatar-face" style={{ background: entry.look?.skinTone }} />
-                </span>
-                <div className="roster-who">
-                  <div className="roster-name">{`${roleIcon(roles, entry.role)} ${entry.name}`}</div>
-                  <div className="roster-sub">{sub.join(" · ")}</div>
-                  {entry.description && <p className="roster-description">{entry.description}</p>}
-                </div>
-                {hired ? (
-                  <button
-                    type="button"
-                    className="btn"
-                    title="Deja de trabajar; conserva su historial"
-                    onClick={() => backendCommands.releaseAgent(hired.id)}
-                  >
-                    A la plantilla
-                  </button>
-                ) : (
-                  <button
-                    type="button"
-                    className="btn btn-main"
-                    disabled={noFreeDesk || hires.isPressed(entry)}
-                    title={noFreeDesk && !hires.isPressed(entry) ? "No hay puestos libres" : undefined}
-                    onClick={() => hires.press(entry)}
-                  >
-                    Contratar
-                  </button>
-                )}
-              </li>
-            );
-          })}
+          {entries.map((entry) => (
+            <RosterCard key={entry.id} entry={entry} hired={hiredAgent(entry, agents)} hires={hires} noFreeDesk={noFreeDesk} />
+          ))}
         </ul>
       )}
     </div>

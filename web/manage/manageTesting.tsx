@@ -8,8 +8,8 @@ import { recordHandlers } from "../../tests/backend/recorder";
 import { TestBackend, type TestBackendOptions } from "../../tests/backend/testBackend";
 import { settle, until } from "../../tests/backend/until";
 import type { DialogRequest } from "../core/dialogs";
-import { connectBackend, setBackend, type BackendConnection, type CommandSet, type QueryName, type QuerySet } from "../core/link";
-import { commandNames } from "../core/link/commandTable";
+import { connectBackend, setBackend, type BackendConnection, type QueryName, type QuerySet } from "../core/link";
+import { recordingCommands } from "../core/link/testing";
 import { queryNames } from "../core/link/queryTable";
 import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
@@ -57,11 +57,8 @@ export interface PendingQuery {
 
 /** A backend that records commands and holds every query until the test answers it. */
 export function recordingBackend() {
-  const commands: Array<[string, unknown[]]> = [];
+  const { commands: commandSet, calls: commands } = recordingCommands();
   const queries: PendingQuery[] = [];
-  const commandSet = Object.fromEntries(
-    commandNames.map((name) => [name, (...args: unknown[]) => commands.push([name, args])]),
-  ) as unknown as CommandSet;
   const querySet = Object.fromEntries(
     queryNames.map((name) => [
       name,

@@ -3,18 +3,15 @@
 // and choose in the dialogs' fields as a user does.
 
 import { act } from "react";
-import { setBackend, type CommandSet, type QuerySet } from "../core/link";
-import { commandNames } from "../core/link/commandTable";
+import { setBackend, type QuerySet } from "../core/link";
+import { recordingCommands, type CommandCall } from "../core/link/testing";
 import { run } from "../frame/testing";
 
-export type Call = [name: string, args: unknown[]];
+export type Call = CommandCall;
 
-/** Installs a backend whose commands land in the returned list; queries go to `queries` or answer nothing. */
+/** Installs a backend that takes every command into the returned list; queries go to `queries` or answer nothing. */
 export function recordingBackend(queries: Partial<QuerySet> = {}): Call[] {
-  const calls: Call[] = [];
-  const commands = Object.fromEntries(
-    commandNames.map((name) => [name, (...args: unknown[]) => calls.push([name, args])]),
-  ) as unknown as CommandSet;
+  const { commands, calls } = recordingCommands();
   setBackend(commands, queries as QuerySet);
   return calls;
 }

@@ -1,4 +1,5 @@
-import { backendCommands } from "../core/link";
+import { noticeIfFailed } from "../core/commandNotice";
+import { sendCommand } from "../core/link";
 import type { Agent } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
 import { agentCondition } from "./agentFigures";
@@ -20,7 +21,7 @@ export function AgentActions({ agent }: { agent: Agent }) {
     appStore.getState().openDialog({ kind, agentId: id });
   const retire = () => {
     if (window.confirm(`¿Retirar a ${agent.name}? Deja de trabajar; su historial se conserva.`)) {
-      backendCommands.retireAgent(id);
+      noticeIfFailed(sendCommand("retireAgent", id));
     }
   };
 
@@ -33,18 +34,18 @@ export function AgentActions({ agent }: { agent: Agent }) {
             className="btn"
             title="Corta lo que está haciendo; no lo pausa"
             disabled={!busy}
-            onClick={() => backendCommands.interruptAgent(id)}
+            onClick={() => noticeIfFailed(sendCommand("interruptAgent", id))}
           >
             Detener
           </button>
         )}
         {!retired &&
           (paused ? (
-            <button type="button" className="btn" onClick={() => backendCommands.resumeAgent(id)}>
+            <button type="button" className="btn" onClick={() => noticeIfFailed(sendCommand("resumeAgent", id))}>
               Reanudar
             </button>
           ) : (
-            <button type="button" className="btn" onClick={() => backendCommands.pauseAgent(id)}>
+            <button type="button" className="btn" onClick={() => noticeIfFailed(sendCommand("pauseAgent", id))}>
               Pausar
             </button>
           ))}
@@ -71,7 +72,7 @@ export function AgentActions({ agent }: { agent: Agent }) {
             <input
               type="checkbox"
               checked={agent.urgent === true}
-              onChange={(event) => backendCommands.updateAgent(id, { urgent: event.target.checked })}
+              onChange={(event) => noticeIfFailed(sendCommand("updateAgent", id, { urgent: event.target.checked }))}
             />
             Urgente
           </label>
@@ -99,7 +100,7 @@ export function AgentActions({ agent }: { agent: Agent }) {
             type="button"
             className="btn"
             title="Deja su puesto libre; queda en la plantilla del piso con su historial y se puede volver a contratar"
-            onClick={() => backendCommands.releaseAgent(id)}
+            onClick={() => noticeIfFailed(sendCommand("releaseAgent", id))}
           >
             A la plantilla
           </button>

@@ -1,8 +1,8 @@
 import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
-import { setBackend, type CommandSet } from "../core/link";
-import { commandNames } from "../core/link/commandTable";
+import { setBackend } from "../core/link";
+import { recordingCommands } from "../core/link/testing";
 import type { Agent } from "../core/records";
 import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
@@ -16,12 +16,9 @@ let calls: Array<[string, unknown[]]>;
 const scrolled = vi.fn();
 
 beforeEach(() => {
-  calls = [];
-  setBackend(
-    Object.fromEntries(
-      commandNames.map((name) => [name, (...args: unknown[]) => calls.push([name, args])]),
-    ) as unknown as CommandSet,
-  );
+  const recording = recordingCommands();
+  calls = recording.calls;
+  setBackend(recording.commands);
   Element.prototype.scrollIntoView = scrolled;
   scrolled.mockClear();
   appStore.setState({

@@ -1,4 +1,5 @@
-import { backendCommands } from "../core/link";
+import { noticeIfFailed } from "../core/commandNotice";
+import { sendCommand } from "../core/link";
 import type { Agent } from "../core/records";
 import { useAppStore } from "../core/store";
 import { currentTask, interruptedTask } from "./agentFigures";
@@ -15,7 +16,7 @@ export function AgentTaskBlock({ agent }: { agent: Agent }) {
         <span className="agent-task-title" title={current.title}>
           {current.title}
         </span>
-        <button type="button" className="btn" onClick={() => backendCommands.updateTask(current.id, { status: "done" })}>
+        <button type="button" className="btn" onClick={() => noticeIfFailed(sendCommand("updateTask", current.id, { status: "done" }))}>
           Hecha
         </button>
       </section>
@@ -33,12 +34,12 @@ export function AgentTaskBlock({ agent }: { agent: Agent }) {
           type="button"
           className="btn btn-main"
           title="Sigue donde lo dejó"
-          onClick={() => backendCommands.startTask(interrupted.id)}
+          onClick={() => noticeIfFailed(sendCommand("startTask", interrupted.id))}
         >
           Reanudar
         </button>
       )}
-      <button type="button" className="btn" onClick={() => backendCommands.updateTask(interrupted.id, { status: "todo" })}>
+      <button type="button" className="btn" onClick={() => noticeIfFailed(sendCommand("updateTask", interrupted.id, { status: "todo" }))}>
         A por hacer
       </button>
     </section>

@@ -1,9 +1,10 @@
 import { useState, type FormEvent } from "react";
-import { backendCommands, type NewTask } from "../core/link";
+import { sendCommand, type NewTask } from "../core/link";
 import type { ListedAgent } from "../core/listedAgents";
 import type { EconomySettings, TaskSize } from "../core/records";
 import { newTaskSizeOptions } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 
 interface NewTaskFormProps {
   /** Where the task goes; none while the building has no active floor. */
@@ -16,24 +17,32 @@ interface NewTaskFormProps {
   economy: EconomySettings | undefined;
 }
 
-/** Title, detail, assignee and size of a new task; the board shows it once the backend has made it. */
+/**
+ * Title, detail, assignee and size of a new task; the board shows it once
+ * the backend has made it. The title and detail are let go only once the
+ * backend took the task; until then, and when it does not, they stay, with
+ * the reason under them.
+ */
 export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, economy }: NewTaskFormProps) {
   const [title, setTitle] = useState("");
   const [description, setDescription] = useState("");
   const [size, setSize] = useState<TaskSize | "">("");
   // What is sent is what the select shows: an assignee who is not on the creation floor's team counts as none.
   const chosen = team.some((agent) => agent.id === assignee) ? assignee : "";
-  const canCreate = title.trim() !== "" && floorId !== undefined;
+  const delivery = useDelivery();
+  const canCreate = title.trim() !== "" && floorId !== undefined && !delivery.sending;
 
   const create = (event: FormEvent) => {
     event.preventDefault();
-    if (title.trim() === "" || floorId === undefined) return;
+    if (!canCreate || floorId === undefined) return;
     const task: NewTask = { floorId, title: title.trim(), description: description.trim() };
     if (chosen !== "") task.agentId = chosen;
     if (economy && size !== "") task.size = size;
-    backendCommands.createTask(task);
-    setTitle("");
-    setDescription("");
+    delivery.deliver(sendCommand("createTask", task), () => {
+      // What was typed while the task was on its way is the user's next one.
+      setTitle((typed) => (typed.trim() === task.title ? "" : typed));
+      setDescription((typed) => (typed.trim() === task.description ? "" : typed));
+    });
   };
 
   return (
@@ -55,6 +64,7 @@ export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, ec
       <button type="submit" className="btn btn-main" disabled={!canCreate}>
         {floorName ? `Crear en ${floorName}` : "Crear"}
       </button>
+      <DeliveryFailure failure={delivery.failure} />
     </form>
   );
 }

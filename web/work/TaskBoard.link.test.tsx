@@ -67,14 +67,29 @@ describe("the board on the wire", () => {
     await until(() => seen.events.length === 1, "the snapshot", socketWaitMs);
     openBoard();
 
-    typeInto(q('input[aria-label="Título"]'), "  Logo ");
+    // Each press waits for the backend to take what it sent before the next one.
+    const drawn = (check: () => boolean, what: string) =>
+      until(
+        () => {
+          run(() => undefined);
+          return check();
+        },
+        what,
+        socketWaitMs,
+      );
+    const title = () => q('input[aria-label="Título"]') as HTMLInputElement;
+    typeInto(title(), "  Logo ");
     press(createButton());
+    await drawn(() => title().value === "", "the first task taken");
     choose(q('select[aria-label="Asignar a"]'), "a1");
     choose(q('.task-form select[aria-label="Tamaño"]'), "S");
-    typeInto(q('input[aria-label="Título"]'), "Menú");
+    typeInto(title(), "Menú");
     typeInto(q('input[aria-label="Descripción"]'), "con iconos");
     press(createButton());
-    choose(card("Portada")!.querySelector('select[aria-label="Asignada a"]'), "");
+    await drawn(() => title().value === "", "the second task taken");
+    const assignee = () => card("Portada")!.querySelector<HTMLSelectElement>('select[aria-label="Asignada a"]')!;
+    choose(assignee(), "");
+    await drawn(() => backend!.commands.length === 3 && !assignee().disabled, "the unassignment taken");
     press(cardButton("Portada", "Empezar"));
     await until(() => backend!.commands.length === 4, "the four commands", socketWaitMs);
 

@@ -1,10 +1,10 @@
 import { effectiveTaskSize } from "../core/economy";
 import { shownFloorColor } from "../core/floorColor";
-import { backendCommands } from "../core/link";
+import { sendCommand } from "../core/link";
 import { memo } from "react";
 import { heldValue, type KeyedMap } from "../core/keyedMap";
 import type { ListedAgent } from "../core/listedAgents";
-import type { EconomySettings, Floor, Task, TaskSize } from "../core/records";
+import type { EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
 import {
   candidates,
   cardActions,
@@ -14,22 +14,24 @@ import {
   type CardAction,
 } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
+import { DeliveryFailure, useDelivery } from "./useDelivery";
 
 interface ActionButton {
   label: string;
   tooltip?: string;
   main?: boolean;
-  send(taskId: string): void;
+  /** "start" hands the task to its agent (`startTask`); a status is set with `updateTask`. */
+  move: "start" | TaskStatus;
 }
 
 const actionButtons: Readonly<Record<CardAction, ActionButton>> = {
-  start: { label: "Empezar", tooltip: "Se la manda al agente por el chat", main: true, send: backendCommands.startTask },
-  resume: { label: "Reanudar", tooltip: "El agente sigue donde lo dejó", main: true, send: backendCommands.startTask },
-  backToTodo: { label: "Volver a por hacer", send: (id) => backendCommands.updateTask(id, { status: "todo" }) },
-  wait: { label: "Esperar", send: (id) => backendCommands.updateTask(id, { status: "waiting" }) },
-  done: { label: "Hecha", send: (id) => backendCommands.updateTask(id, { status: "done" }) },
-  reopen: { label: "Reabrir", send: (id) => backendCommands.updateTask(id, { status: "todo" }) },
-  cancel: { label: "×", tooltip: "Cancelar tarea", send: (id) => backendCommands.updateTask(id, { status: "cancelled" }) },
+  start: { label: "Empezar", tooltip: "Se la manda al agente por el chat", main: true, move: "start" },
+  resume: { label: "Reanudar", tooltip: "El agente sigue donde lo dejó", main: true, move: "start" },
+  backToTodo: { label: "Volver a por hacer", move: "todo" },
+  wait: { label: "Esperar", move: "waiting" },
+  done: { label: "Hecha", move: "done" },
+  reopen: { label: "Reabrir", move: "todo" },
+  cancel: { label: "×", tooltip: "Cancelar tarea", move: "cancelled" },
 };
 
 interface TaskCardProps {
@@ -40,8 +42,15 @@ interface TaskCardProps {
   economy: EconomySettings | undefined;
 }
 
-/** One task on the board: who has it, its size, and the moves its status allows; drawn again only when one of these changes. */
+/**
+ * One task on the board: who has it, its size, and the moves its status
+ * allows; drawn again only when one of these changes. A change that does not
+ * go through is said on the card.
+ */
 export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
+  const delivery = useDelivery();
+  const move = (to: ActionButton["move"]) =>
+    delivery.deliver(to === "start" ? sendCommand("startTask", task.id) : sendCommand("updateTask", task.id, { status: to }));
   const done = task.status === "done";
   const team = candidates(agents, task.floorId);
   // A retired assignee is no candidate, but the card still says who has the task.
@@ -57,18 +66,18 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }:
         <AgentSelect
           label="Asignada a"
           noneLabel="Sin asignar"
-          disabled={done}
+          disabled={done || delivery.sending}
           value={task.agentId ?? ""}
           team={team}
           outsider={offAssignee}
-          onChange={(agentId) => backendCommands.updateTask(task.id, { agentId: agentId || null })}
+          onChange={(agentId) => delivery.deliver(sendCommand("updateTask", task.id, { agentId: agentId || null }))}
         />
         {economy && (
           <SizeSelect<TaskSize>
-            disabled={done}
+            disabled={done || delivery.sending}
             value={effectiveTaskSize(task, economy)}
             options={cardSizeOptions(economy)}
-            onChange={(size) => backendCommands.updateTask(task.id, { size })}
+            onChange={(size) => delivery.deliver(sendCommand("updateTask", task.id, { size }))}
           />
         )}
       </div>
@@ -81,13 +90,15 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }:
               type="button"
               className={button.main ? "btn btn-main" : "btn"}
               title={button.tooltip}
-              onClick={() => button.send(task.id)}
+              disabled={delivery.sending}
+              onClick={() => move(button.move)}
             >
               {button.label}
             </button>
           );
         })}
       </div>
+      <DeliveryFailure failure={delivery.failure} />
     </article>
   );
 });

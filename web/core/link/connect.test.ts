@@ -11,7 +11,7 @@ import type { Floor } from "../records";
 import { createAppStore } from "../store";
 import { connectBackend, handshakeLimitMs } from "./connect";
 import type { BackendConnection } from "./contract";
-import { backendCommands, backendQueries } from "./current";
+import { backendQueries, sendCommand } from "./current";
 
 const noBackendAnswer = { error: "Sin conexión con el backend." };
 
@@ -93,7 +93,7 @@ describe("a linked backend", () => {
     expect(warn).toHaveBeenCalledTimes(2);
     warn.mockRestore();
 
-    backendCommands.hireAgent("roster-1");
+    sendCommand("hireAgent", "roster-1");
     await until(() => backend.commands.length === 1, "the command");
     expect(backend.commands).toEqual([{ name: "hireAgent", args: ["roster-1"] }]);
   });
@@ -104,18 +104,18 @@ describe("a linked backend", () => {
     const seen = recordHandlers();
     link(seen.handlers, false, backend.url);
     await settle();
-    backendCommands.pauseAgent("before-the-first-connection");
+    sendCommand("pauseAgent", "before-the-first-connection");
 
     backend.release();
     await until(() => seen.source() === "server", "the first connection");
     backend.drop();
     await until(() => seen.source() === "connecting", "the drop");
-    backendCommands.pauseAgent("while-dropped");
+    sendCommand("pauseAgent", "while-dropped");
     expect(await backendQueries.importPreview("C:\\dev")).toEqual(noBackendAnswer);
 
     await advance(3000);
     await until(() => seen.source() === "server", "the reconnection");
-    backendCommands.pauseAgent("after-the-reconnection");
+    sendCommand("pauseAgent", "after-the-reconnection");
     await backendQueries.notebook("probe");
 
     expect(backend.commands).toEqual([{ name: "pauseAgent", args: ["after-the-reconnection"] }]);
@@ -132,14 +132,14 @@ describe("a linked backend", () => {
     backend.snapshot = buildingWith(floor("floor-b", 1));
     backend.disconnectPages();
     await until(() => seen.source() === "connecting", "the server-side disconnect");
-    backendCommands.pauseAgent("while-shut-out");
+    sendCommand("pauseAgent", "while-shut-out");
 
     await advance(3000);
     await until(() => seen.source() === "server" && seen.events.length === 2, "the reconnection");
     expect(seen.sources).toEqual(["server", "connecting", "server"]);
     expect(backend.connections).toBe(2);
     expect(Object.keys(store.getState().floors)).toEqual(["floor-b"]);
-    backendCommands.pauseAgent("after-the-reconnection");
+    sendCommand("pauseAgent", "after-the-reconnection");
     await until(() => backend.commands.length === 1, "the command after the reconnection");
     expect(backend.commands).toEqual([{ name: "pauseAgent", args: ["after-the-reconnection"] }]);
 
@@ -171,7 +171,7 @@ describe("a linked backend", () => {
 
     connection.close();
     expect(seen.sources).toEqual(["server", "connecting"]);
-    backendCommands.archiveFloor("floor-1");
+    sendCommand("archiveFloor", "floor-1");
     expect(await backendQueries.importPreview("C:\\dev")).toEqual(noBackendAnswer);
     await settle();
     expect(backend.commands).toEqual([]);
@@ -330,7 +330,7 @@ describe("the simulator fallback", () => {
     connection.close();
     const eventsAtClose = seen.events.length;
     // A stopped simulator answers no more commands and its agents live no further.
-    backendCommands.createFloor({ name: "Nuevo", color: "#112233", rootPath: "C:\\dev\\nuevo", importProject: false });
+    sendCommand("createFloor", { name: "Nuevo", color: "#112233", rootPath: "C:\\dev\\nuevo", importProject: false });
     expect(await backendQueries.importPreview("C:\\dev")).toEqual(noBackendAnswer);
     await advance(120_000, 5000);
 
@@ -346,7 +346,7 @@ describe("the simulator fallback", () => {
 
     connection.close();
     const eventsAtClose = seen.events.length;
-    backendCommands.createTask({ floorId: "floor-velkop", title: "Portada", description: "" });
+    sendCommand("createTask", { floorId: "floor-velkop", title: "Portada", description: "" });
     await advance(120_000, 5000);
     expect(seen.events.length).toBe(eventsAtClose);
     expect(await backendQueries.backups()).toEqual({ list: [], dir: "", pendingRestore: false });

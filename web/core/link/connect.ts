@@ -52,7 +52,7 @@ export function connectBackend(
     transports: ["websocket"],
     reconnectionDelayMax: 3000,
   });
-  const commands = socketCommands(socket, handlers.onError);
+  const commands = socketCommands(socket);
   const queries = socketQueries(socket, handlers.onError);
   let everConnected = false;
   let simulator: BackendConnection | null = null;

@@ -70,43 +70,64 @@ export interface ImportRequest {
   docs: boolean;
 }
 
-/** Every change of the building's data the page can ask for. Results come back only as events. */
-export interface CommandSet {
-  createFloor(floor: NewFloor): void;
-  updateFloor(floorId: string, changes: FloorChanges): void;
-  archiveFloor(floorId: string): void;
-  restoreFloor(floorId: string): void;
-  setFloorLogo(floorId: string, logo: string | null): void;
-  createAgent(agent: NewAgent): void;
-  updateAgent(agentId: string, changes: AgentChanges): void;
-  moveAgent(agentId: string, floorId: string): void;
-  retireAgent(agentId: string): void;
-  restoreAgent(agentId: string): void;
-  releaseAgent(agentId: string): void;
-  hireAgent(rosterEntryId: string): void;
-  pauseAgent(agentId: string): void;
-  resumeAgent(agentId: string): void;
-  interruptAgent(agentId: string): void;
-  sendMessage(agentId: string, text: string): void;
-  resolveApproval(approvalId: string, approved: boolean): void;
-  undoCheckpoint(agentId: string): void;
-  createTask(task: NewTask): void;
-  updateTask(taskId: string, change: TaskChange): void;
-  startTask(taskId: string): void;
-  setNotebook(agentId: string, text: string): void;
-  setEconomySettings(settings: EconomySettings): void;
-  saveRole(role: Role): void;
-  importProject(request: ImportRequest): void;
-  saveSetup(setup: Setup): void;
-  installHooks(): void;
-  claudeLogin(): void;
-  claudeLoginCode(code: string): void;
+/**
+ * Every change of the building's data the page can ask for, each answering
+ * with `R`. Results come back only as events; what an operation answers says
+ * only whether the backend took the command.
+ */
+export interface CommandOperations<R> {
+  createFloor(floor: NewFloor): R;
+  updateFloor(floorId: string, changes: FloorChanges): R;
+  archiveFloor(floorId: string): R;
+  restoreFloor(floorId: string): R;
+  setFloorLogo(floorId: string, logo: string | null): R;
+  createAgent(agent: NewAgent): R;
+  updateAgent(agentId: string, changes: AgentChanges): R;
+  moveAgent(agentId: string, floorId: string): R;
+  retireAgent(agentId: string): R;
+  restoreAgent(agentId: string): R;
+  releaseAgent(agentId: string): R;
+  hireAgent(rosterEntryId: string): R;
+  pauseAgent(agentId: string): R;
+  resumeAgent(agentId: string): R;
+  interruptAgent(agentId: string): R;
+  sendMessage(agentId: string, text: string): R;
+  resolveApproval(approvalId: string, approved: boolean): R;
+  undoCheckpoint(agentId: string): R;
+  createTask(task: NewTask): R;
+  updateTask(taskId: string, change: TaskChange): R;
+  startTask(taskId: string): R;
+  setNotebook(agentId: string, text: string): R;
+  setEconomySettings(settings: EconomySettings): R;
+  saveRole(role: Role): R;
+  importProject(request: ImportRequest): R;
+  saveSetup(setup: Setup): R;
+  installHooks(): R;
+  claudeLogin(): R;
+  claudeLoginCode(code: string): R;
   /** The key goes only with "api". */
-  setAuth(mode: AuthMode, apiKey?: string): void;
-  backupNow(reason: ManualBackupReason): void;
-  exportBuilding(): void;
-  restoreBackup(path: string): void;
+  setAuth(mode: AuthMode, apiKey?: string): R;
+  backupNow(reason: ManualBackupReason): R;
+  exportBuilding(): R;
+  restoreBackup(path: string): R;
 }
+
+/** What one command came to. */
+export type CommandOutcome =
+  /** The backend took it; its result arrives as events. */
+  | { readonly kind: "accepted" }
+  /** No backend was linked, so nothing was sent. */
+  | { readonly kind: "notDelivered" }
+  /** The backend said no, with its reason when it gave one. */
+  | { readonly kind: "refused"; readonly error?: string }
+  /** The acknowledgement did not come in time, or the link dropped while it was awaited. */
+  | { readonly kind: "noAnswer" };
+
+/** A backend in the page answers at once; one over the socket once its acknowledgement came or time ran out. */
+export type CommandReply = CommandOutcome | Promise<CommandOutcome>;
+
+/** A backend's commands, each giving back its outcome. */
+export type CommandSet = CommandOperations<CommandReply>;
 
 export type CommandName = keyof CommandSet;
 

@@ -1,24 +1,30 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { commandArity, commandNames } from "./commandTable";
-import type { CommandSet, QuerySet } from "./contract";
-import { backendCommands, backendQueries, setBackend } from "./current";
+import { commandNames } from "./commandTable";
+import type { CommandOutcome, CommandReply, CommandSet, QuerySet } from "./contract";
+import { backendQueries, outcomeOf, SentCommand, sendCommand, setBackend } from "./current";
 import { answeredByBackend } from "./fallbacks";
 import { queryNames } from "./queryTable";
 
-/** A command set that only records what reaches it. */
+/** A command set that records what reaches it and takes every command. */
 function recordingCommands() {
   const calls: Array<{ name: string; args: unknown[] }> = [];
   const commands = Object.fromEntries(
-    commandNames.map((name) => [name, (...args: unknown[]) => calls.push({ name, args })]),
+    commandNames.map((name) => [
+      name,
+      (...args: unknown[]): CommandOutcome => {
+        calls.push({ name, args });
+        return { kind: "accepted" };
+      },
+    ]),
   ) as unknown as CommandSet;
   return { commands, calls };
 }
 
 afterEach(() => setBackend(null));
 
-describe("the command facade", () => {
-  it("covers the 33 commands and the 10 queries", () => {
-    expect(Object.keys(backendCommands)).toHaveLength(33);
+describe("sending a command", () => {
+  it("has a wire length for each of the 33 commands, and the 10 queries", () => {
+    expect(commandNames).toHaveLength(33);
     expect(Object.keys(backendQueries)).toHaveLength(10);
     expect(queryNames).toHaveLength(10);
   });
@@ -26,11 +32,11 @@ describe("the command facade", () => {
   it("forwards exactly the command's number of arguments to the current backend", () => {
     const { commands, calls } = recordingCommands();
     setBackend(commands);
-    backendCommands.setAuth("plan");
-    backendCommands.installHooks();
-    backendCommands.resolveApproval("ap-1", true);
+    sendCommand("setAuth", "plan");
+    sendCommand("installHooks");
+    sendCommand("resolveApproval", "ap-1", true);
     // A caller outside the type system passing too many arguments.
-    (backendCommands.archiveFloor as (...args: unknown[]) => void)("floor-1", "extra");
+    (sendCommand as (...args: unknown[]) => SentCommand)("archiveFloor", "floor-1", "extra");
 
     expect(calls).toEqual([
       { name: "setAuth", args: ["plan", undefined] },
@@ -41,16 +47,29 @@ describe("the command facade", () => {
     expect(calls.map((call) => call.args.length)).toEqual([2, 0, 2, 1]);
   });
 
-  it("drops a command in silence while no backend is current, and does not keep it for later", () => {
-    expect(() => backendCommands.pauseAgent("agent-1")).not.toThrow();
+  it("sends nothing while no backend is current, says so at once, and does not keep it for later", async () => {
+    const sent = sendCommand("pauseAgent", "agent-1");
+    expect(sent.reply).toEqual({ kind: "notDelivered" });
+    expect(await outcomeOf(sent)).toEqual({ kind: "notDelivered" });
     const { commands, calls } = recordingCommands();
     setBackend(commands);
-    backendCommands.resumeAgent("agent-1");
+    sendCommand("resumeAgent", "agent-1");
     expect(calls).toEqual([{ name: "resumeAgent", args: ["agent-1"] }]);
   });
 
-  it("has a wire length for every command of the set", () => {
-    expect(Object.keys(commandArity).sort()).toEqual(Object.keys(backendCommands).sort());
+  it("gives back what the backend answers: at once from a backend in the page, later from one over the socket", async () => {
+    let answer: (outcome: CommandOutcome) => void = () => {};
+    const later = new Promise<CommandOutcome>((resolve) => (answer = resolve));
+    const replies: CommandReply[] = [{ kind: "refused", error: "No." }, later];
+    const commands = Object.fromEntries(commandNames.map((name) => [name, () => replies.shift()])) as unknown as CommandSet;
+    setBackend(commands);
+
+    const atOnce = sendCommand("createTask", { floorId: "f1", title: "Portada", description: "" });
+    expect([atOnce.name, atOnce.reply]).toEqual(["createTask", { kind: "refused", error: "No." }]);
+    const overSocket = sendCommand("hireAgent", "r1");
+    expect(overSocket.reply).toBe(later);
+    answer({ kind: "noAnswer" });
+    expect(await outcomeOf(overSocket)).toEqual({ kind: "noAnswer" });
   });
 });
 

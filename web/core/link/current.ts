@@ -1,10 +1,11 @@
 // The page's current backend: the socket's sets while linked, the simulator
-// when it answers, or none. Every view reaches the backend through the two
-// facades below, so swapping the backend never leaves a view holding a stale one.
+// when it answers, or none. Every view reaches the backend through
+// `sendCommand` and `backendQueries`, so swapping the backend never leaves a
+// view holding a stale one.
 
-import { commandNames, fixedArguments } from "./commandTable";
+import { fixedArguments } from "./commandTable";
 import { markFallback } from "./fallbacks";
-import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import type { CommandName, CommandOutcome, CommandReply, CommandSet, QueryName, QuerySet } from "./contract";
 import { queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 let currentCommands: CommandSet | null = null;
@@ -16,15 +17,47 @@ export function setBackend(commands: CommandSet | null, queries: QuerySet | null
   currentQueries = queries;
 }
 
-type AnyCommand = (...args: unknown[]) => void;
+type AnyCommand = (...args: unknown[]) => CommandReply;
 type AnyQuery = (...args: unknown[]) => Promise<unknown>;
 
-function forwardCommand(name: CommandName): AnyCommand {
-  return (...args) => {
-    // Without a backend the command is dropped: no queue, so nothing is sent after a reconnection.
-    if (!currentCommands) return;
-    (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
-  };
+const notDelivered: CommandOutcome = { kind: "notDelivered" };
+
+/**
+ * One command on its way and what it comes to. Views never read it
+ * themselves: they hand it to what tells the user (a dialog's or field's
+ * delivery, or the notice), so no view can send a command and ignore how it
+ * ended. Only `sendCommand` makes one (the unit suite checks both).
+ */
+export class SentCommand {
+  readonly #reply: CommandReply;
+
+  constructor(
+    readonly name: CommandName,
+    reply: CommandReply,
+  ) {
+    this.#reply = reply;
+  }
+
+  /** The outcome as the backend gave it: at once from a backend in the page, later over the socket. */
+  get reply(): CommandReply {
+    return this.#reply;
+  }
+}
+
+/**
+ * The one way to send a command. Without a backend nothing is sent (there is
+ * no queue: nothing goes out after a reconnection) and the outcome says so at
+ * once; the simulator answers at once; the socket once the acknowledgement
+ * came, was refused, or its time ran out.
+ */
+export function sendCommand<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): SentCommand {
+  if (!currentCommands) return new SentCommand(name, notDelivered);
+  return new SentCommand(name, (currentCommands[name] as AnyCommand)(...fixedArguments(name, args)));
+}
+
+/** A sent command's outcome, for a flow that decides by it (not for telling the user: see the delivery and the notice). */
+export function outcomeOf(sent: SentCommand): Promise<CommandOutcome> {
+  return Promise.resolve(sent.reply);
 }
 
 function forwardQuery<K extends QueryName>(name: K): AnyQuery {
@@ -38,43 +71,6 @@ function forwardQuery<K extends QueryName>(name: K): AnyQuery {
     const query = currentQueries[name] as AnyQuery;
     return rule.takesArgument ? query(args[0]) : query();
   };
-}
-
-export const backendCommands: CommandSet = Object.fromEntries(
-  commandNames.map((name) => [name, forwardCommand(name)]),
-) as unknown as CommandSet;
-
-/**
- * Sends one command and resolves with whether the linked backend acknowledged
- * it as done within its time limit: false without a socket backend (nothing
- * to wait for), on a failure or on silence. The notice is given as usual.
- */
-export function commandAcknowledged<K extends CommandName>(name: K, ...args: Parameters<CommandSet[K]>): Promise<boolean> {
-  if (!currentCommands) return Promise.resolve(false);
-  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
-  return sent instanceof Promise ? (sent as Promise<string | null>).then((notice) => notice === null) : Promise.resolve(false);
-}
-
-/** What became of one command a dialog sent: done, or why not. */
-export type CommandOutcome = { done: true } | { done: false; reason: string };
-
-export const notDeliveredReason = "Sin conexión con el backend: no se envió. Inténtalo cuando vuelva la conexión.";
-
-/**
- * Sends one command for a view that must not close on a failure. Without a
- * backend nothing is sent; a socket backend answers once it acknowledged,
- * refused or let the time limit pass (the refusal's or the silence's text is
- * the reason, also shown as the notice); a backend inside the page (the
- * simulator) runs the command at once, so the outcome is given at once.
- */
-export function sendCommand<K extends CommandName>(
-  name: K,
-  ...args: Parameters<CommandSet[K]>
-): CommandOutcome | Promise<CommandOutcome> {
-  if (!currentCommands) return { done: false, reason: notDeliveredReason };
-  const sent: unknown = (currentCommands[name] as AnyCommand)(...fixedArguments(name, args));
-  if (!(sent instanceof Promise)) return { done: true };
-  return (sent as Promise<string | null>).then((notice) => (notice === null ? { done: true } : { done: false, reason: notice }));
 }
 
 export const backendQueries: QuerySet = Object.fromEntries(

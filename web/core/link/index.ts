@@ -1,7 +1,7 @@
 export * from "./contract";
 export { backendUrl, backendUrlFor, simulatorFallbackMs } from "./address";
-export { backendCommands, backendQueries, commandAcknowledged, notDeliveredReason, sendCommand, setBackend } from "./current";
-export type { CommandOutcome } from "./current";
+export { backendQueries, outcomeOf, SentCommand, sendCommand, setBackend } from "./current";
+export { failedActions, failureSentence } from "./commandPhrases";
 export { connectBackend, type SimulatorStart } from "./connect";
 export { followSharedSimulator, startSharedSimulator } from "./sharedSimulator";
 export { answeredByBackend } from "./fallbacks";

@@ -6,9 +6,11 @@ import { snapshotOf } from "../snapshotOf";
 import { initialStoreData, type StoreData } from "../state";
 import { createPageState } from "../sim/pageState";
 import { seededRandom } from "../sim/random";
+import { needsRealBackend } from "../sim/core";
 import { memoryStorage, testStart, twoAgentWorld } from "../sim/testing";
 import type { ConnectionHandlers, ConnectionSource } from "./contract";
-import { backendCommands } from "./current";
+import { commandAckTimeoutMs } from "./commandTable";
+import { outcomeOf, sendCommand } from "./current";
 import { followSharedSimulator, followWaitMs, startSharedSimulator, type ShareMessage, type WindowChannel } from "./sharedSimulator";
 import { startSimulatorBackend } from "./simulatorBackend";
 
@@ -98,7 +100,7 @@ describe("one simulated world per program", () => {
 
     // An answer from the compact window reaches the one simulator.
     const commandsBefore = hub.posted.filter((message) => message.kind === "command").length;
-    backendCommands.pauseAgent("a1");
+    sendCommand("pauseAgent", "a1");
     hub.deliver();
     expect(hub.posted.filter((message) => message.kind === "command")).toHaveLength(commandsBefore + 1);
     expect(main.state().agents.a1.status).toBe("paused");
@@ -115,6 +117,35 @@ describe("one simulated world per program", () => {
     expect(vi.getTimerCount()).toBe(0);
     following.close();
     lateLink.close();
+  });
+
+  it("gives the compact window each command's outcome from the main window's simulator", async () => {
+    const hub = channelHub();
+    const compact = windowState();
+    const following = followSharedSimulator(compact.handlers, hub.open());
+    const main = windowState();
+    const sharing = startSharedSimulator(main.handlers, () => snapshotOf(main.state()), hub.open(), () => new Date(), simulatorOf);
+    hub.deliver();
+
+    const paused = sendCommand("pauseAgent", "a1");
+    const restored = sendCommand("restoreFloor", "f1");
+    hub.deliver();
+    expect(await outcomeOf(paused)).toEqual({ kind: "accepted" });
+    expect(await outcomeOf(restored)).toEqual({ kind: "refused", error: needsRealBackend });
+
+    // Unanswered within the commands' time limit: no answer, and a late one changes nothing.
+    const unheard = outcomeOf(sendCommand("resumeAgent", "a1"));
+    vi.advanceTimersByTime(commandAckTimeoutMs);
+    expect(await unheard).toEqual({ kind: "noAnswer" });
+    hub.deliver();
+
+    // The main window goes away before it ran the command: it was never delivered.
+    const orphaned = outcomeOf(sendCommand("pauseAgent", "a2"));
+    sharing.close();
+    hub.deliver();
+    expect(await orphaned).toEqual({ kind: "notDelivered" });
+    expect(vi.getTimerCount()).toBe(0);
+    following.close();
   });
 
   it("alone, simulates a world of its own after a wait, and gives it up for a main window's world", () => {

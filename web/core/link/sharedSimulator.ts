@@ -2,13 +2,15 @@
 // the simulator; every other window of the program (the compact one) shows
 // that same world instead of simulating one of its own: the main window
 // hands it a snapshot of its store, then every simulated event, and runs the
-// commands it sends. The windows share an origin, so a broadcast channel
-// between them carries this, inside the shell and in a browser alike.
+// commands it sends, answering each with its outcome. The windows share an
+// origin, so a broadcast channel between them carries this, inside the shell
+// and in a browser alike.
 
 import { acceptEvent } from "../eventCheck";
 import type { BackendEvent, Snapshot } from "../events";
-import { commandNames, fixedArguments } from "./commandTable";
-import type { BackendConnection, CommandName, CommandSet, ConnectionHandlers } from "./contract";
+import { randomId } from "../ids";
+import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
+import type { BackendConnection, CommandName, CommandOutcome, CommandSet, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
 import { startSimulatorBackend, type SimulatorConnection } from "./simulatorBackend";
 
@@ -18,7 +20,8 @@ export const sharedSimulatorChannel = "niral.simulador";
 export type ShareMessage =
   | { kind: "join" }
   | { kind: "event"; event: BackendEvent }
-  | { kind: "command"; name: CommandName; args: unknown[] }
+  | { kind: "command"; id: string; name: CommandName; args: unknown[] }
+  | { kind: "outcome"; id: string; outcome: CommandOutcome }
   | { kind: "closed" };
 
 /** The part of a broadcast channel this module uses. */
@@ -35,6 +38,14 @@ export function openWindowChannel(): WindowChannel | null {
 
 const knownCommands: ReadonlySet<string> = new Set(commandNames);
 
+const outcomeKinds: ReadonlySet<unknown> = new Set<CommandOutcome["kind"]>(["accepted", "notDelivered", "refused", "noAnswer"]);
+
+function isOutcome(value: unknown): value is CommandOutcome {
+  if (typeof value !== "object" || value === null) return false;
+  const outcome = value as Record<string, unknown>;
+  return outcomeKinds.has(outcome.kind) && (outcome.error === undefined || typeof outcome.error === "string");
+}
+
 function readMessage(value: unknown): ShareMessage | null {
   if (typeof value !== "object" || value === null) return null;
   const message = value as Record<string, unknown>;
@@ -45,9 +56,14 @@ function readMessage(value: unknown): ShareMessage | null {
     case "event":
       return "event" in message ? (message as ShareMessage) : null;
     case "command":
-      return typeof message.name === "string" && knownCommands.has(message.name) && Array.isArray(message.args)
+      return typeof message.id === "string" &&
+        typeof message.name === "string" &&
+        knownCommands.has(message.name) &&
+        Array.isArray(message.args)
         ? (message as ShareMessage)
         : null;
+    case "outcome":
+      return typeof message.id === "string" && isOutcome(message.outcome) ? (message as ShareMessage) : null;
     default:
       return null;
   }
@@ -84,7 +100,8 @@ export function startSharedSimulator(
     const message = readMessage(data);
     if (message?.kind === "join") shareSnapshot();
     else if (message?.kind === "command") {
-      (simulator.commands[message.name] as (...args: unknown[]) => void)(...fixedArguments(message.name, message.args));
+      const run = simulator.commands[message.name] as (...args: unknown[]) => CommandOutcome;
+      channel.postMessage({ kind: "outcome", id: message.id, outcome: run(...fixedArguments(message.name, message.args)) });
     }
   });
   return {
@@ -103,7 +120,9 @@ export const followWaitMs = 1500;
 /**
  * Shows the world of the window that runs the simulator: "simulador" from
  * its first snapshot on, "sin conexión" while there is none (not yet, or
- * that window closed). Commands go to that window's simulator. A window
+ * that window closed). Commands go to that window's simulator, which
+ * answers each with its outcome (no answer within the commands' time limit
+ * counts as silence, a window that went away as not delivered). A window
  * opened on its own (a compact page in a browser, with no main page) that
  * hears from nobody within `followWaitMs` runs a simulator of its own,
  * and gives it up for the other window's world as soon as one is shared.
@@ -120,16 +139,36 @@ export function followSharedSimulator(
     waiting = undefined;
     own = startOwn(handlers);
   }, followWaitMs);
-  const commands = Object.fromEntries(
-    commandNames.map((name) => [
-      name,
-      (...args: unknown[]) => channel.postMessage({ kind: "command", name, args: fixedArguments(name, args) }),
-    ]),
-  ) as unknown as CommandSet;
+  // Commands sent to the other window and not yet answered, by their id.
+  const awaited = new Map<string, { settle(outcome: CommandOutcome): void }>();
+  const send =
+    (name: CommandName) =>
+    (...args: unknown[]): Promise<CommandOutcome> =>
+      new Promise((resolve) => {
+        const id = randomId();
+        const silence = setTimeout(() => settle({ kind: "noAnswer" }), commandAckTimeoutMs);
+        const settle = (outcome: CommandOutcome) => {
+          clearTimeout(silence);
+          awaited.delete(id);
+          resolve(outcome);
+        };
+        awaited.set(id, { settle });
+        channel.postMessage({ kind: "command", id, name, args: fixedArguments(name, args) });
+      });
+  const commands = Object.fromEntries(commandNames.map((name) => [name, send(name)])) as unknown as CommandSet;
+  // The window that ran the simulator is gone: what it did not answer never ran.
+  const dropAwaited = () => {
+    for (const pending of [...awaited.values()]) pending.settle({ kind: "notDelivered" });
+  };
   let following = false;
   channel.addEventListener("message", ({ data }) => {
     const message = readMessage(data);
+    if (message?.kind === "outcome") {
+      awaited.get(message.id)?.settle(message.outcome);
+      return;
+    }
     if (message?.kind === "closed") {
+      dropAwaited();
       following = false;
       setBackend(null);
       handlers.onSource("connecting");
@@ -154,6 +193,7 @@ export function followSharedSimulator(
   return {
     close() {
       clearTimeout(waiting);
+      dropAwaited();
       own?.close();
       channel.close();
       if (following) setBackend(null);

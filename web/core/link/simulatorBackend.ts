@@ -1,5 +1,5 @@
 import { createSimulator, type SimulatorOptions } from "../sim";
-import type { BackendConnection, CommandSet, ConnectionHandlers } from "./contract";
+import type { BackendConnection, CommandOperations, CommandOutcome, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
 
 /** Whether the page was opened with the switch `perf` (the large test world). */
@@ -8,8 +8,8 @@ function perfSwitchPresent(): boolean {
 }
 
 export interface SimulatorConnection extends BackendConnection {
-  /** The simulator's own commands, whatever the page's current backend is. */
-  readonly commands: CommandSet;
+  /** The simulator's own commands, whatever the page's current backend is; each answers at once. */
+  readonly commands: CommandOperations<CommandOutcome>;
 }
 
 /** Puts a fresh in-page simulator in the backend's place until the handle is closed. */

@@ -1,13 +1,13 @@
 // The command and query sets over a real socket.io server: what travels on
-// the wire, and what the page is told for every kind of acknowledgement.
+// the wire, and what each kind of acknowledgement comes to.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordHandlers, type HandlerRecord } from "../../../tests/backend/recorder";
 import { TestBackend, type Reply } from "../../../tests/backend/testBackend";
 import { settle, until } from "../../../tests/backend/until";
 import { connectBackend } from "./connect";
-import type { BackendConnection, QueryName } from "./contract";
-import { backendCommands, backendQueries } from "./current";
+import type { BackendConnection, CommandOutcome, QueryName } from "./contract";
+import { backendQueries, outcomeOf, sendCommand } from "./current";
 import { answeredByBackend } from "./fallbacks";
 
 let backend: TestBackend;
@@ -35,12 +35,12 @@ const roundTrip = () => backendQueries.notebook("probe");
 
 describe("the wire", () => {
   it("sends every command with its fixed-length argument list", async () => {
-    backendCommands.setAuth("plan");
-    backendCommands.installHooks();
-    backendCommands.updateFloor("floor-1", { name: undefined, color: "#112233", createFolder: false });
-    backendCommands.setFloorLogo("floor-1", null);
-    backendCommands.sendMessage("agent-1", "Hola");
-    backendCommands.updateTask("task-1", { agentId: null });
+    sendCommand("setAuth", "plan");
+    sendCommand("installHooks");
+    sendCommand("updateFloor", "floor-1", { name: undefined, color: "#112233", createFolder: false });
+    sendCommand("setFloorLogo", "floor-1", null);
+    sendCommand("sendMessage", "agent-1", "Hola");
+    sendCommand("updateTask", "task-1", { agentId: null });
     await roundTrip();
 
     expect(backend.commands).toEqual([
@@ -70,46 +70,51 @@ describe("the wire", () => {
 });
 
 describe("command acknowledgements", () => {
-  it.each<[string, Reply, string[]]>([
-    ["ok true", { value: { ok: true } }, []],
-    ["no value", "no-value", []],
-    ["ok false without error", { value: { ok: false } }, ['Falló "createTask".']],
-    ["ok false with an empty error", { value: { ok: false, error: "" } }, ['Falló "createTask".']],
-    ["ok false with the backend's text", { value: { ok: false, error: "La carpeta no existe." } }, ["La carpeta no existe."]],
-  ])("%s gives the notices %j", async (_case, reply, notices) => {
+  const task = { floorId: "floor-1", title: "Portada", description: "" };
+
+  it.each<[string, Reply, CommandOutcome]>([
+    ["ok true", { value: { ok: true } }, { kind: "accepted" }],
+    ["no value", "no-value", { kind: "accepted" }],
+    ["a value that is not an acknowledgement", { value: "vale" }, { kind: "accepted" }],
+    ["ok false without error", { value: { ok: false } }, { kind: "refused" }],
+    ["ok false with an empty error", { value: { ok: false, error: "" } }, { kind: "refused" }],
+    ["ok false with an error that is no text", { value: { ok: false, error: 7 } }, { kind: "refused" }],
+    ["ok false with the backend's text", { value: { ok: false, error: "La carpeta no existe." } }, { kind: "refused", error: "La carpeta no existe." }],
+  ])("%s gives back its outcome, and no notice: the view that sent it tells the user", async (_case, reply, outcome) => {
     backend.replyToCommand = () => reply;
-    backendCommands.createTask({ floorId: "floor-1", title: "Portada", description: "" });
-    await roundTrip();
-    expect(seen.notices).toEqual(notices);
+    expect(await outcomeOf(sendCommand("createTask", task))).toEqual(outcome);
+    expect(seen.notices).toEqual([]);
   });
 
-  it("reports a command that is never acknowledged after 10 s, once", async () => {
+  it("gives back no answer for a command never acknowledged, after 10 s and once", async () => {
     backend.replyToCommand = () => "never";
-    backendCommands.archiveFloor("floor-1");
+    const outcomes: CommandOutcome[] = [];
+    void outcomeOf(sendCommand("archiveFloor", "floor-1")).then((outcome) => outcomes.push(outcome));
     await until(() => backend.commands.length === 1, "the command to arrive");
 
     vi.advanceTimersByTime(9_999);
     await settle();
-    expect(seen.notices).toEqual([]);
+    expect(outcomes).toEqual([]);
 
     vi.advanceTimersByTime(1);
-    expect(seen.notices).toEqual(['El backend no respondió a "archiveFloor".']);
+    await settle();
+    expect(outcomes).toEqual([{ kind: "noAnswer" }]);
     vi.advanceTimersByTime(60_000);
-    expect(seen.notices).toHaveLength(1);
+    await settle();
+    expect(outcomes).toHaveLength(1);
   });
 
   it("fails a pending command and a pending history query at the drop, not at the timeout", async () => {
     backend.replyToCommand = () => "never";
     backend.replyToQuery = () => "never";
-    backendCommands.pauseAgent("agent-1");
+    const paused = outcomeOf(sendCommand("pauseAgent", "agent-1"));
     const history = backendQueries.history({ limit: 50 });
     await until(() => backend.commands.length === 1 && backend.queries.length === 1, "the command and the query");
 
     backend.drop();
-    await until(() => seen.notices.length === 2, "both notices");
-
+    expect(await paused).toEqual({ kind: "noAnswer" });
     expect(await history).toEqual([]);
-    expect(seen.notices.sort()).toEqual(['El backend no respondió a "pauseAgent".', "El backend no respondió al historial."]);
+    expect(seen.notices).toEqual(["El backend no respondió al historial."]);
     expect(seen.source()).toBe("connecting");
   });
 });

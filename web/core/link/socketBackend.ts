@@ -1,38 +1,35 @@
 // The command and query sets that travel over one socket.io socket. Each
 // call carries its own acknowledgement under its own timeout; when the link
-// drops the client library fails every pending one at once, so a notice or
+// drops the client library fails every pending one at once, so an outcome or
 // fallback arrives at the drop rather than at the timeout.
 
 import type { Socket } from "socket.io-client";
 import { commandAckTimeoutMs, commandNames, fixedArguments } from "./commandTable";
-import type { CommandName, CommandSet, QueryName, QuerySet } from "./contract";
+import type { CommandName, CommandOutcome, CommandSet, QueryName, QuerySet } from "./contract";
 import { markFallback } from "./fallbacks";
 import { isEmptyAnswer, queryNames, queryRules, type QueryAnswer } from "./queryTable";
 
 type NoticeSink = (text: string) => void;
 
-/** The notice for one command's acknowledgement, or null when it went well. */
-function commandNotice(name: CommandName, failure: Error | null, ack: unknown): string | null {
-  if (failure) return `El backend no respondió a "${name}".`;
-  if (typeof ack !== "object" || ack === null || !("ok" in ack) || ack.ok !== false) return null;
+/** What one command's acknowledgement says: a failure of the call is silence (the time ran out or the link dropped). */
+function commandOutcome(failure: Error | null, ack: unknown): CommandOutcome {
+  if (failure) return { kind: "noAnswer" };
+  // An acknowledgement without a value, or one without `ok: false`, takes the command.
+  if (typeof ack !== "object" || ack === null || !("ok" in ack) || ack.ok !== false) return { kind: "accepted" };
   const error = "error" in ack ? ack.error : undefined;
-  return typeof error === "string" && error !== "" ? error : `Falló "${name}".`;
+  return typeof error === "string" && error.trim() !== "" ? { kind: "refused", error } : { kind: "refused" };
 }
 
-export function socketCommands(socket: Socket, onError: NoticeSink): CommandSet {
-  // Views call commands without waiting; the few that must know the outcome
-  // (`commandAcknowledged`, `sendCommand`) read the promise each call also
-  // returns: null when the backend acknowledged it, else the notice given.
+/** Each command's promise settles once, with its outcome; who sent it tells the user. */
+export function socketCommands(socket: Socket): CommandSet {
   const send =
     (name: CommandName) =>
-    (...args: unknown[]): Promise<string | null> => {
+    (...args: unknown[]): Promise<CommandOutcome> => {
       // A missing trailing argument travels as null so the list keeps its length.
       const wireArgs = fixedArguments(name, args).map((value) => (value === undefined ? null : value));
       return new Promise((resolve) => {
         socket.timeout(commandAckTimeoutMs).emit("command", name, wireArgs, (failure: Error | null, ack?: unknown) => {
-          const notice = commandNotice(name, failure, ack);
-          if (notice !== null) onError(notice);
-          resolve(notice);
+          resolve(commandOutcome(failure, ack));
         });
       });
     };

@@ -1,7 +1,8 @@
 // Stand-ins for the backend in component tests: a command set that records
-// each call, and a query set whose answers the test gives when it likes.
+// each call and takes every command at once, and a query set whose answers
+// the test gives when it likes.
 import { commandNames } from "./commandTable";
-import type { CommandSet, QueryName, QuerySet } from "./contract";
+import type { CommandOutcome, CommandSet, QueryName, QuerySet } from "./contract";
 import { markFallback } from "./fallbacks";
 import { queryNames, queryRules } from "./queryTable";
 
@@ -10,7 +11,13 @@ export type CommandCall = [name: string, args: unknown[]];
 export function recordingCommands(): { commands: CommandSet; calls: CommandCall[] } {
   const calls: CommandCall[] = [];
   const commands = Object.fromEntries(
-    commandNames.map((name) => [name, (...args: unknown[]) => calls.push([name, args])]),
+    commandNames.map((name) => [
+      name,
+      (...args: unknown[]): CommandOutcome => {
+        calls.push([name, args]);
+        return { kind: "accepted" };
+      },
+    ]),
   ) as unknown as CommandSet;
   return { commands, calls };
 }

@@ -3,7 +3,7 @@ import type { Task } from "../records";
 import type { NewAgent } from "../link/contract";
 import { dayKey } from "../format";
 import { createPageState } from "./pageState";
-import { workNotKeptNotice } from "./core";
+import { needsRealBackend, workNotKeptNotice } from "./core";
 import { harness, memoryStorage, storedWorld, testStart, twoAgentWorld, type Harness } from "./testing";
 import type { SimulatorWorld } from "./worlds";
 
@@ -361,30 +361,31 @@ describe("failure rule: what the simulator does not hold", () => {
     h.sim.stop();
   });
 
-  it("accepts the commands that need the real backend, saying so for those the user asks for by name", () => {
+  it("accepts the commands that need the real backend, refusing with the reason those the user asks for by name", () => {
     const notices: string[] = [];
     const h = harness({ world: twoAgentWorld(), onNotice: (text) => notices.push(text) });
     h.sim.start();
     h.clear();
     notices.splice(0);
-    h.sim.importProject({ rootPath: "C:\\x", floorName: "X", color: "#1D9E75", agents: [], instructions: true, docs: true });
-    h.sim.saveSetup({ done: true, baseDir: "C:\\dev", ownerName: "Yo", companyName: "Empresa" });
-    h.sim.installHooks();
-    h.sim.claudeLogin();
-    h.sim.claudeLoginCode("1234");
-    h.sim.setAuth("api", "clave");
+    const accepted = [
+      h.sim.importProject({ rootPath: "C:\\x", floorName: "X", color: "#1D9E75", agents: [], instructions: true, docs: true }),
+      h.sim.saveSetup({ done: true, baseDir: "C:\\dev", ownerName: "Yo", companyName: "Empresa" }),
+      h.sim.installHooks(),
+      h.sim.claudeLogin(),
+      h.sim.claudeLoginCode("1234"),
+      h.sim.setAuth("api", "clave"),
+    ];
+    expect(accepted).toEqual(accepted.map(() => ({ kind: "accepted" })));
+    const refused = [
+      h.sim.restoreFloor("f1"),
+      h.sim.restoreAgent("a1"),
+      h.sim.undoCheckpoint("a1"),
+      h.sim.backupNow("a-mano"),
+      h.sim.exportBuilding(),
+      h.sim.restoreBackup("C:\\copia.zip"),
+    ];
+    expect(refused).toEqual(refused.map(() => ({ kind: "refused", error: needsRealBackend })));
     expect(notices).toEqual([]);
-    h.sim.restoreFloor("f1");
-    h.sim.restoreAgent("a1");
-    h.sim.undoCheckpoint("a1");
-    h.sim.backupNow("a-mano");
-    h.sim.exportBuilding();
-    h.sim.restoreBackup("C:\\copia.zip");
-    expect(notices).toEqual(
-      ["Recuperar un piso", "Recuperar un agente", "Deshacer un turno", "Hacer una copia", "Exportar el calvorna", "Restaurar una copia"].map(
-        (what) => `${what}: no está disponible sin el backend real.`,
-      ),
-    );
     expect(h.events).toEqual([]);
     h.sim.stop();
   });
@@ -405,12 +406,15 @@ describe("failure rule: what the simulator does not hold", () => {
     expect(perf).toEqual([]);
   });
 
-  it("ignores commands once stopped", () => {
+  it("ignores commands once stopped, and says they were not delivered", () => {
     const h = started();
     h.sim.stop();
     h.clear();
-    h.sim.createFloor({ name: "Tarde", color: "#1D9E75", rootPath: "C:\\tarde", importProject: false });
-    h.sim.sendMessage("a1", "hola");
+    const outcomes = [
+      h.sim.createFloor({ name: "Tarde", color: "#1D9E75", rootPath: "C:\\tarde", importProject: false }),
+      h.sim.sendMessage("a1", "hola"),
+    ];
+    expect(outcomes).toEqual([{ kind: "notDelivered" }, { kind: "notDelivered" }]);
     expect(h.events).toEqual([]);
     expect(vi.getTimerCount()).toBe(0);
   });

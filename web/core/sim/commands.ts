@@ -1,8 +1,17 @@
 import type { Agent, EconomySettings, Floor, Role, RosterEntry, Task } from "../records";
-import type { AgentChanges, CommandSet, FloorChanges, NewAgent, NewFloor, NewTask, TaskChange } from "../link/contract";
+import type {
+  AgentChanges,
+  CommandOperations,
+  CommandOutcome,
+  FloorChanges,
+  NewAgent,
+  NewFloor,
+  NewTask,
+  TaskChange,
+} from "../link/contract";
 import { isBackendEvent } from "../eventCheck";
 import { desksPerFloor } from "../floors";
-import { withoutBackendNotice, type SimulatorCore } from "./core";
+import { needsRealBackend, type SimulatorCore } from "./core";
 import type { AgentLives } from "./life";
 import { bookEntry, bookInvoiceChange, bookOpeningCapital } from "./bookkeeping";
 import { between } from "./random";
@@ -33,15 +42,17 @@ function taskPatch(change: TaskChange): Partial<Task> {
   return patch;
 }
 
+/** What the simulator's commands give back: a refusal, or nothing when they took the command. */
+export type SimulatorCommands = CommandOperations<CommandOutcome | void>;
+
 /**
  * The simulator's answer to every command, inside the page; those that act on
  * an agent's scripted life are handed to its life. Each runs at once and
- * emits its events in order. A command that
- * names something the simulator does not hold, or a full or archived floor,
- * does nothing: there is no acknowledgement to carry an error, and the page
- * shows no change.
+ * emits its events in order. A command that names something the simulator
+ * does not hold, or a full or archived floor, does nothing and shows no
+ * change; one that needs the real backend is refused with the reason.
  */
-export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSet {
+export function worldCommands(core: SimulatorCore, lives: AgentLives): SimulatorCommands {
   const seconds = (low: number, high: number) => between(core.random, low, high) * 1000;
 
   function createFloor(request: NewFloor): void {
@@ -293,21 +304,21 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
   }
 
   // What needs the real backend (folders on disk, Claude) is accepted and
-  // ignored here; what the user asked for by name is answered with a notice.
+  // ignored here; what the user asked for by name is refused, saying why.
   const ignored = () => {};
-  const unavailable = (what: string) => () => core.notify(withoutBackendNotice(what));
+  const unavailable = (): CommandOutcome => ({ kind: "refused", error: needsRealBackend });
 
   return {
     createFloor,
     updateFloor,
     archiveFloor,
-    restoreFloor: unavailable("Recuperar un piso"),
+    restoreFloor: unavailable,
     setFloorLogo,
     createAgent,
     updateAgent,
     moveAgent,
     retireAgent,
-    restoreAgent: unavailable("Recuperar un agente"),
+    restoreAgent: unavailable,
     releaseAgent,
     hireAgent,
     pauseAgent: (agentId) => lives.pause(agentId),
@@ -315,7 +326,7 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
     interruptAgent: (agentId) => lives.interrupt(agentId),
     sendMessage,
     resolveApproval: (approvalId, approved) => lives.resolveApproval(approvalId, approved === true),
-    undoCheckpoint: unavailable("Deshacer un turno"),
+    undoCheckpoint: unavailable,
     createTask,
     updateTask,
     startTask,
@@ -328,8 +339,8 @@ export function worldCommands(core: SimulatorCore, lives: AgentLives): CommandSe
     claudeLogin: ignored,
     claudeLoginCode: ignored,
     setAuth: ignored,
-    backupNow: unavailable("Hacer una copia"),
-    exportBuilding: unavailable("Exportar el calvorna"),
-    restoreBackup: unavailable("Restaurar una copia"),
+    backupNow: unavailable,
+    exportBuilding: unavailable,
+    restoreBackup: unavailable,
   };
 }

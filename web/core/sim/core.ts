@@ -26,8 +26,8 @@ export interface CoreOptions {
 /** Told once when the browser refuses to keep the simulated world. */
 export const worldNotKeptNotice = "No se pueden guardar los cambios del simulador en este navegador.";
 
-/** What the simulator answers to a command only the real backend can carry out. */
-export const withoutBackendNotice = (what: string) => `${what}: no está disponible sin el backend real.`;
+/** Why the simulator refuses a command only the real backend can carry out. */
+export const needsRealBackend = "El simulador no puede hacerlo: necesita el backend real.";
 
 /** Told once per browser profile: what the simulator keeps and what it does not. */
 export const workNotKeptNotice =
@@ -100,11 +100,6 @@ export class SimulatorCore {
     const index = this.world.agents.findIndex((held) => held.id === agent.id);
     if (index < 0) this.world.agents.push(agent);
     else this.world.agents[index] = agent;
-  }
-
-  /** Tells the user something through the page's notice. */
-  notify(text: string): void {
-    this.options.onNotice(text);
   }
 
   /** Says once, for good, that tasks, chat and money are not kept; never for the test world. */

@@ -1,10 +1,10 @@
 import type { BackendEvent } from "../events";
-import type { CommandSet, QuerySet } from "../link/contract";
+import type { CommandOperations, CommandOutcome, QuerySet } from "../link/contract";
 import { randomId } from "../ids";
 import { realClock, type SimClock } from "./clock";
 import { SimulatorCore } from "./core";
 import { AgentLives } from "./life";
-import { worldCommands } from "./commands";
+import { worldCommands, type SimulatorCommands } from "./commands";
 import { simulatorQueries } from "./queries";
 import { bookOpeningCapital } from "./bookkeeping";
 import { pageSimulatedState, type SimulatedPageState } from "./pageState";
@@ -28,21 +28,28 @@ export interface SimulatorOptions {
   onNotice?: (text: string) => void;
 }
 
-export interface Simulator extends CommandSet {
+/** A backend inside the page: each command's outcome is known as soon as it ran. */
+export interface Simulator extends CommandOperations<CommandOutcome> {
   start(): void;
   stop(): void;
   readonly queries: QuerySet;
 }
 
-// A stopped simulator is silent: commands that still reach it change nothing.
-function whileRunning(core: SimulatorCore, commands: CommandSet): CommandSet {
+const accepted: CommandOutcome = { kind: "accepted" };
+const notDelivered: CommandOutcome = { kind: "notDelivered" };
+
+// A stopped simulator is silent: commands that still reach it change nothing
+// and are reported as not delivered; a running one takes every command it
+// does not refuse.
+function whileRunning(core: SimulatorCore, commands: SimulatorCommands): CommandOperations<CommandOutcome> {
   const guarded = Object.entries(commands).map(([name, run]) => [
     name,
-    (...args: unknown[]) => {
-      if (core.running) (run as (...args: unknown[]) => void)(...args);
+    (...args: unknown[]): CommandOutcome => {
+      if (!core.running) return notDelivered;
+      return (run as (...args: unknown[]) => CommandOutcome | void)(...args) ?? accepted;
     },
   ]);
-  return Object.fromEntries(guarded) as unknown as CommandSet;
+  return Object.fromEntries(guarded) as unknown as CommandOperations<CommandOutcome>;
 }
 
 /** A backend inside the page: the simulated building, its commands, queries and agents' life. */
