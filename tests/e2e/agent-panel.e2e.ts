@@ -268,10 +268,24 @@ describe("agent panel in the simulator", () => {
   it("selects an agent, approves its request, sees it back at work and chats with it", async () => {
     const { page } = await openPage("/?sim", { viewport: { width: 1440, height: 900 } });
     await page.waitForSelector('[data-source="sim"]');
-    // Press the approvals button at a moment when exactly one request is pending, so it selects that agent.
-    await page.waitForFunction(
+    // Press the approvals button at a moment when exactly one request is
+    // pending, so it selects that agent; then press "Aprobar" in the same turn
+    // of the page that finds the request shown, since the simulator grants an
+    // unanswered request on its own after a few seconds and a loaded machine
+    // could let that happen between finding the button and pressing it.
+    const approved = await page.waitForFunction(
       () => {
-        if (document.querySelector(".agent-panel .agent-approval")) return true;
+        const request = document.querySelector(".agent-panel .agent-approval");
+        if (request) {
+          const approve = [...request.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Aprobar");
+          if (!approve || approve.disabled) return false;
+          const seen = {
+            name: document.querySelector(".agent-panel .agent-name")?.textContent ?? "",
+            text: request.querySelector(".agent-approval-text")?.textContent ?? "",
+          };
+          approve.click();
+          return seen;
+        }
         document.querySelector<HTMLElement>('[role="dialog"] [aria-label="Cerrar"]')?.click();
         const button = document.querySelector<HTMLButtonElement>(".approvals-button");
         if (button && !button.disabled && button.querySelector(".approvals-badge")?.textContent === "1") button.click();
@@ -280,10 +294,9 @@ describe("agent panel in the simulator", () => {
       undefined,
       { timeout: 120_000, polling: 200 },
     );
-    const name = await page.textContent(inPanel(".agent-name"));
-    expect(await page.textContent(inPanel(".agent-approval-text"))).toMatch(/^Pide aprobación: (npm install|git push|borrar dist\/|curl \S+)$/);
+    const { name, text } = (await approved.jsonValue()) as { name: string; text: string };
+    expect(text).toMatch(/^Pide aprobación: (npm install|git push|borrar dist\/|curl \S+)$/);
 
-    await page.click(panelButton("Aprobar"));
     await page.waitForSelector(inPanel(".agent-approval"), { state: "detached" });
     await page.waitForFunction(() => document.querySelector(".agent-panel .agent-detail")?.textContent === "ejecutando lo aprobado");
     expect(await page.textContent(inPanel(".state-chip"))).toBe("Trabajando");
