@@ -28,7 +28,9 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   const std::string path = g_uri_get_path(parsed);
   g_uri_unref(parsed);
-  if (!same_ignoring_case(host, kAssetHost)) {
+  // The application has one address: under another spelling of its host it
+  // would run as another origin, apart from its own storage.
+  if (!is_local_page(uri)) {
     fail_request(request, "unknown host " + host);
     return;
   }

@@ -18,8 +18,6 @@ bool has_scheme(std::string_view url) {
 
 std::string origin() { return std::string(kAssetScheme) + "://" + std::string(kAssetHost); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string page_address(std::string_view url) {
@@ -28,18 +26,9 @@ std::string page_address(std::string_view url) {
   return origin() + "/" + std::string(url);
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool is_local_page(std::string_view address) {
-  // Scheme and host are the same whatever their case.
   const std::string prefix = origin();
-  if (address.size() < prefix.size() ||
-      !same_ignoring_case(address.substr(0, prefix.size()), prefix)) {
-    return false;
-  }
+  if (!address.starts_with(prefix)) return false;
   const auto rest = address.substr(prefix.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }

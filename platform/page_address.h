@@ -1,6 +1,6 @@
 // Where a window's page comes from. Pages of the asset store live under the
-// origin niral://localhost; only those count as the application's own
-// (local) pages for the permission check.
+// one origin niral://localhost; only those count as the application's own
+// (local) pages, for the permission check and for what a window may show.
 #pragma once
 
 #include <string>
@@ -15,11 +15,10 @@ inline constexpr std::string_view kAssetHost = "localhost";
 // address with a scheme of its own ("https://…", "about:blank") is kept.
 std::string page_address(std::string_view url);
 
-// True for addresses served by the asset scheme on its one host; the scheme
-// and the host are compared without regard to case.
+// True for addresses of the application's one origin, spelled as the
+// application spells it. The engine keeps the case of a host under a scheme
+// of its own, so niral://LOCALHOST/ is another origin, with a local storage
+// of its own: the application would seem to have lost its settings there.
 bool is_local_page(std::string_view address);
-
-// ASCII comparison without regard to case.
-bool same_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace niral::platform

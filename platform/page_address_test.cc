@@ -18,15 +18,20 @@ TEST(PageAddress, StorePagesLiveUnderTheAssetOrigin) {
   for (const auto& [url, address] : cases) EXPECT_EQ(page_address(url), address) << url;
 }
 
-TEST(PageAddress, OnlyTheAssetOriginIsLocal) {
+TEST(PageAddress, OnlyTheAssetOriginAsTheApplicationSpellsItIsLocal) {
   const std::pair<std::string_view, bool> cases[] = {
       {"niral://localhost/index.html", true},
       {"niral://localhost/?compact", true},
+      {"niral://localhost#arriba", true},
       {"niral://localhost", true},
-      {"niral://LOCALHOST/", true},
-      {"NIRAL://LocalHost/index.html", true},
+      // Another spelling of the host is another origin to the engine.
+      {"niral://LOCALHOST/", false},
+      {"niral://LocalHost/index.html", false},
+      {"NIRAL://LOCALHOST/index.html", false},
       {"niral://localhost.evil.com/", false},
       {"niral://localhostx/", false},
+      {"niral://localhost:80/", false},
+      {"niral://user@localhost/", false},
       {"niral://other/index.html", false},
       {"http://localhost/", false},
       {"https://niral://localhost/", false},

@@ -9,6 +9,7 @@
 
 #include "platform/app_internal.h"
 #include "platform/bridge_protocol.h"
+#include "platform/navigation_policy.h"
 #include "platform/page_address.h"
 #include "platform/page_dialogs.h"
 
@@ -80,29 +81,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-// The window's top-level document may show the application's own pages only
-// (and the address the shell itself put there).
 bool may_show(const Window::Impl& impl, std::string_view address) {
-  return is_local_page(address) || address == impl.initial_address;
-}
-
-bool is_web_address(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://");
-}
-
-// Addresses the system hands to the user's mail or telephone program.
-bool is_system_handled(std::string_view address) {
-  return address.starts_with("mailto:") || address.starts_with("tel:");
-}
-
-// What a navigation may load at all (in the top-level document or a frame):
-// the application's own pages, web pages (which the top-level document
-// refuses when their response arrives), a frame's inline document, and data
-// the page made itself. Anything else (about:blank, a file, a scheme nothing
-// here serves) would only leave a blank page or an error page behind.
-bool may_navigate_to(const Window::Impl& impl, std::string_view address) {
-  return may_show(impl, address) || is_web_address(address) || address == "about:srcdoc" ||
-         address.starts_with("data:") || address.starts_with("blob:");
+  return top_level_may_show(address, impl.initial_address);
 }
 
 void open_with_system_handler(const char* address) {
@@ -119,12 +99,9 @@ const char* request_address(WebKitURIRequest* request) {
   return address ? address : "";
 }
 
-// Navigations: a link the user follows to a web address opens in the system
-// browser, as does any page asked for a new window, and a mail or telephone
-// address goes to the system's program for it; the window's top-level
-// document never leaves the application (frames inside a page may show other
-// pages; the bridge refuses their calls). The top-level document is told
-// apart when its response arrives, and earlier at load start (below).
+// Navigations, as navigation_policy.h decides them. The top-level document
+// is told apart when its response arrives, and at load start and commit
+// (below).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   const auto& impl = *static_cast<Window::Impl*>(data);
@@ -137,44 +114,48 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
     return FALSE;
   }
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string address = request_address(webkit_navigation_action_get_request(action));
-  const bool by_user = webkit_navigation_action_is_user_gesture(action);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    if ((is_web_address(address) || is_system_handled(address)) && by_user) {
+  const NavigationRequest request{
+      .address = address,
+      .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+      .link_clicked = webkit_navigation_action_get_navigation_type(action) ==
+                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      .by_user = webkit_navigation_action_is_user_gesture(action) != FALSE,
+  };
+  switch (decide_navigation(request, impl.initial_address)) {
+    case NavigationVerdict::kLoad:
+      return FALSE;
+    case NavigationVerdict::kOpenWithSystem:
       open_with_system_handler(address.c_str());
-    }
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+      break;
+    case NavigationVerdict::kRefuse:
+      break;
   }
-  if (is_system_handled(address)) {
-    if (by_user) open_with_system_handler(address.c_str());
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (!is_local_page(address) && is_web_address(address) &&
-      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      by_user) {
-    open_with_system_handler(address.c_str());
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (!may_navigate_to(impl, address)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 // Load events concern the top-level document alone: one that starts towards
-// another address is stopped before anything of it is shown.
+// another address is stopped before anything of it is shown. A frame's
+// inline document (about:srcdoc) is not fetched, so the engine puts it in
+// place at once, without a response to refuse and before a stop could reach
+// it: the window goes back to the page it left (kept whole in the engine's
+// page cache, so nothing of it is lost), or loads its first page again.
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
   const auto& impl = *static_cast<Window::Impl*>(data);
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
   const char* address = webkit_web_view_get_uri(webview);
-  if (address != nullptr && !may_show(impl, address)) webkit_web_view_stop_loading(webview);
+  if (address == nullptr || may_show(impl, address)) return;
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    webkit_web_view_stop_loading(webview);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    if (webkit_web_view_can_go_back(webview)) {
+      webkit_web_view_go_back(webview);
+    } else {
+      webkit_web_view_load_uri(webview, impl.initial_address.c_str());
+    }
+  }
 }
 
 // A load the window refused or could not make leaves the page as it was,

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -66,13 +65,6 @@ class DesktopTest : public ::testing::Test {
 
 json ok(json value) { return {{"ok", true}, {"value", std::move(value)}}; }
 json refused(const std::string& message) { return {{"ok", false}, {"error", message}}; }
-// niral://localhost/… in any case of the scheme and host.
-bool same_origin_page(const json& href) {
-  if (!href.is_string()) return false;
-  std::string text = href.get<std::string>();
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text.starts_with("niral://localhost/");
-}
 json not_allowed(const std::string& command) {
   return refused("Command " + command + " not allowed by ACL");
 }
@@ -377,15 +369,16 @@ TEST_F(DesktopTest, MainStaysOnItsPageWhateverItIsToldToLoad) {
   const auto run = run_probe(home_, "navigations");
   ASSERT_TRUE(run.report.is_object()) << "the probe printed no report";
   ASSERT_FALSE(run.report.contains("error")) << run.report["error"];
-  for (const char* key : {"aboutBlank", "mailto", "tel"}) {
-    EXPECT_EQ(run.report[key]["href"], "niral://localhost/index.html") << key;
-    EXPECT_EQ(run.report[key]["samePage"], true) << key << ": the page was left";
+  // A frame's own document, or the application under another spelling of
+  // its host (another origin, so another storage), would leave the window
+  // blank or the user's settings seemingly lost.
+  for (const char* key : {"aboutBlank", "mailto", "tel", "srcdocScript", "srcdocLink",
+                          "upperHostScript", "upperHostLink"}) {
+    const json& shown = run.report[key];
+    EXPECT_EQ(shown["href"], "niral://localhost/index.html") << key << ": " << shown;
+    EXPECT_EQ(shown["samePage"], true) << key << ": the page was left: " << shown;
+    EXPECT_EQ(shown["stored"], "antes de salir") << key << ": the page's storage: " << shown;
   }
-  // The application's own origin, whatever the case of its host, shows the page.
-  const json& upper = run.report["upperHost"];
-  EXPECT_TRUE(same_origin_page(upper["href"])) << upper;
-  EXPECT_EQ(upper["shell"], "object") << upper;
-  EXPECT_EQ(upper["root"], true) << upper;
 
   std::ifstream opened(launched);
   std::stringstream addresses;

@@ -13,7 +13,7 @@
 //                                          navigations towards URL (another origin)
 //   niral_desktop_probe shortcut-reload    the global shortcut across a reload of "main"
 //   niral_desktop_probe navigations        "main" told to leave for about:blank, mail and
-//                                          telephone links, the upper-case host
+//                                          telephone links, about:srcdoc, the upper-case host
 //   niral_desktop_probe big-calls          20 MiB calls from a frame and from "main"
 //   niral_desktop_probe throwing-setup     a setup hook that throws
 #include <glib.h>
@@ -29,6 +29,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "config/application_context.h"
 #include "platform/app.h"
@@ -412,7 +414,8 @@ void run_frames(App& app, Probe& probe, json& report, const std::string& outside
 }
 
 // After `script` has run in "main" and whatever it started has had its time:
-// the address "main" shows and whether it is still the same page.
+// the address "main" shows, whether it is still the same page, and what the
+// page's storage holds.
 void navigate_and_report(App& app, Probe& probe, json& report, const std::string& key,
                          const std::string& script, std::function<void()> then) {
   probe.evaluate(
@@ -424,7 +427,9 @@ void navigate_and_report(App& app, Probe& probe, json& report, const std::string
           probe.evaluate(
               "main",
               "return {href: location.href, samePage: window.__mismaPagina === true,"
-              " shell: typeof window.niralShell, root: !!document.getElementById('root')};",
+              " shell: typeof window.niralShell, root: !!document.getElementById('root'),"
+              " stored: (() => { try { return localStorage.getItem(" +
+                  json(kStorageKey).dump() + "); } catch (error) { return String(error); } })()};",
               [&report, key, then](json shown) {
                 report[key] = std::move(shown);
                 then();
@@ -439,24 +444,34 @@ std::string click_link(const std::string& address) {
          "; link.textContent = 'enlace'; document.body.appendChild(link); link.click();";
 }
 
+std::string set_location(const std::string& address) {
+  return "setTimeout(() => { location.href = " + json(address).dump() + "; }, 0);";
+}
+
+// Each way of leaving the page, one after the other, with the page's storage
+// holding a value of its own.
+void navigate_from(App& app, Probe& probe, json& report, std::size_t step) {
+  static const std::vector<std::pair<std::string, std::string>> steps = {
+      {"aboutBlank", set_location("about:blank")},
+      {"mailto", click_link("mailto:alguien@example.com")},
+      {"tel", click_link("tel:+34600000000")},
+      {"srcdocScript", set_location("about:srcdoc")},
+      {"srcdocLink", click_link("about:srcdoc")},
+      {"upperHostScript", set_location("niral://LOCALHOST/")},
+      {"upperHostLink", click_link("niral://LocalHost/index.html")},
+  };
+  if (step == steps.size()) return probe.finish();
+  navigate_and_report(
+      app, probe, report, steps[step].first, steps[step].second,
+      [&app, &probe, &report, step] { navigate_from(app, probe, report, step + 1); });
+}
+
 void run_navigations(App& app, Probe& probe, json& report) {
   probe.when_ready("main", [&app, &probe, &report] {
-    navigate_and_report(
-        app, probe, report, "aboutBlank",
-        "setTimeout(() => { location.href = 'about:blank'; }, 0);", [&app, &probe, &report] {
-          navigate_and_report(
-              app, probe, report, "mailto", click_link("mailto:alguien@example.com"),
-              [&app, &probe, &report] {
-                navigate_and_report(
-                    app, probe, report, "tel", click_link("tel:+34600000000"),
-                    [&app, &probe, &report] {
-                      navigate_and_report(
-                          app, probe, report, "upperHost",
-                          "setTimeout(() => { location.href = 'niral://LOCALHOST/'; }, 0);",
-                          [&probe] { probe.finish(); });
-                    });
-              });
-        });
+    probe.evaluate(
+        "main",
+        "localStorage.setItem(" + json(kStorageKey).dump() + ", 'antes de salir'); return true;",
+        [&app, &probe, &report](json) { navigate_from(app, probe, report, 0); });
   });
 }
 
