@@ -397,6 +397,11 @@ TEST_F(DesktopTest, AHugeCallIsRefusedAndThePagesOwnCallsAreAnswered) {
   EXPECT_EQ(calls["small"]["ok"], true) << calls["small"];
   EXPECT_EQ(calls["frame"], json::array({too_large, not_allowed("plugin:app|version")}))
       << "a frame's calls are refused, the huge one by its size";
+  // Posted to the shell's handler directly, past the page's side: the shell
+  // refuses it by itself and answers the next call.
+  const json& direct = run.report["direct"];
+  EXPECT_EQ(direct["huge"], json({{"ok", false}, {"error", too_large["error"]}})) << direct;
+  EXPECT_EQ(direct["small"], json({{"ok", true}, {"value", "\"0.2.1\""}})) << direct;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 //   niral_desktop_probe shortcut-reload    the global shortcut across a reload of "main"
 //   niral_desktop_probe navigations        "main" told to leave for about:blank, mail and
 //                                          telephone links, about:srcdoc, the upper-case host
-//   niral_desktop_probe big-calls          20 MiB calls from a frame and from "main"
+//   niral_desktop_probe big-calls          20 MiB calls from a frame and from "main", and
+//                                          a 2 MiB one posted to the shell's handler directly
 //   niral_desktop_probe throwing-setup     a setup hook that throws
 #include <glib.h>
 
@@ -34,6 +35,8 @@
 
 #include "config/application_context.h"
 #include "platform/app.h"
+#include "platform/app_internal.h"
+#include "platform/bridge_protocol.h"
 #include "platform/plugins/autostart_plugin.h"
 #include "platform/plugins/global_shortcut_plugin.h"
 #include "platform/window.h"
@@ -101,6 +104,41 @@ class Probe {
       if (!result) return fail("script failed: " + result.error().message);
       then(*result);
     });
+  }
+
+  // As evaluate, in the bridge's own script world, where the shell's message
+  // handler is: what no page can do, to reach the shell past the page's side.
+  void evaluate_in_bridge_world(const std::string& label, const std::string& body,
+                                std::function<void(json)> then) {
+    step("evaluating in the bridge world of " + label);
+    Window* window = app_.window(label);
+    if (window == nullptr) return fail("window " + label + " is gone");
+    struct Call {
+      Probe* probe;
+      std::function<void(json)> then;
+    };
+    const std::string world(niral::platform::kBridgeWorld);
+    webkit_web_view_call_async_javascript_function(
+        niral::platform::web_view_of(*window), body.c_str(), static_cast<gssize>(body.size()),
+        nullptr, world.c_str(), nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<Call> call(static_cast<Call*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            call->probe->fail(std::string("script failed: ") +
+                              (error != nullptr ? error->message : "no value"));
+            if (error != nullptr) g_error_free(error);
+            return;
+          }
+          char* text = jsc_value_to_json(value, 0);
+          json parsed = json::parse(text != nullptr ? text : "null", nullptr, false);
+          g_free(text);
+          g_object_unref(value);
+          call->then(std::move(parsed));
+        },
+        new Call{this, std::move(then)});
   }
 
   void finish() { app_.exit(0); }
@@ -505,7 +543,23 @@ void run_big_calls(Probe& probe, json& report) {
     )js";
     probe.evaluate("main", body, [&probe, &report](json result) {
       report["calls"] = std::move(result);
-      probe.finish();
+      // Straight to the shell's message handler, past the relay's own check
+      // of the size: the shell refuses the huge call by itself.
+      const std::string direct = R"js(
+        const handler = window.webkit.messageHandlers.)js" +
+                                 std::string(niral::platform::kMessageHandlerName) + R"js(;
+        const outcome = async (promise) => {
+          try { return { ok: true, value: (await promise) ?? null }; }
+          catch (error) { return { ok: false, error: typeof error === "string" ? error : error.message }; }
+        };
+        const post = (args) => outcome(handler.postMessage({
+          command: "plugin:app|version", args, page: "", top: true, address: location.href }));
+        return { huge: await post({ relleno: "x".repeat(2 * 1024 * 1024) }), small: await post({}) };
+      )js";
+      probe.evaluate_in_bridge_world("main", direct, [&probe, &report](json posted) {
+        report["direct"] = std::move(posted);
+        probe.finish();
+      });
     });
   });
 }
