@@ -86,7 +86,7 @@ void settle(PendingReply& reply, const CommandResult& result) {
   if (result) {
     reply.resolve(*result);
   } else {
-    reply.reject(result.error().message);
+    reply.reject(result.error());
   }
 }
 
@@ -143,9 +143,9 @@ void PendingReply::resolve(const nlohmann::json& value) {
   webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
 }
 
-void PendingReply::reject(const std::string& message) {
+void PendingReply::reject(const Error& error) {
   if (reply_ == nullptr) return;
-  webkit_script_message_reply_return_error_message(reply_, message.c_str());
+  webkit_script_message_reply_return_error_message(reply_, call_failure_text(error).c_str());
   webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
 }
 
@@ -170,12 +170,12 @@ Result<void> App::Impl::admit(const Window& from, std::string_view command, bool
 void App::Impl::dispatch(Window& from, const std::string& message_json, PendingReply reply) {
   auto request = parse_bridge_request(message_json);
   if (!request) {
-    reply.reject(request.error().message);
+    reply.reject(request.error());
     return;
   }
   const std::string& name = request->command;
   if (auto allowed = admit(from, name, request->from_top_frame, request->frame_address); !allowed) {
-    reply.reject(allowed.error().message);
+    reply.reject(allowed.error());
     return;
   }
   const auto found = commands.find(name);

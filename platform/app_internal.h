@@ -40,7 +40,8 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
 
   void resolve(const nlohmann::json& value);
-  void reject(const std::string& message);
+  void reject(const Error& error);
+  void reject(const std::string& message) { reject(Error{message}); }
 
  private:
   WebKitScriptMessageReply* reply_;

@@ -41,6 +41,12 @@ std::string bridge_call_too_large_message() {
   return "invalid call: larger than " + std::to_string(kBridgeCallLimit) + " bytes";
 }
 
+std::string call_failure_text(const Error& error) {
+  json failure = {{"message", error.message}};
+  if (!error.code.empty()) failure["code"] = error.code;
+  return failure.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string to_script_json(const json& value) {
   return value.dump(-1, ' ', true, json::error_handler_t::replace);
 }
@@ -112,7 +118,13 @@ std::string bridge_script(std::string_view window_label, bool software_gl, std::
     if (!call) return;
     waiting.delete(reply.id);
     if (!reply.ok) {
-      call.reject(String(reply.error));
+      // A failure that names its cause is an Error with that `code`; any
+      // other is its message alone.
+      call.reject(
+        typeof reply.code === "string"
+          ? Object.assign(new Error(String(reply.error)), { code: reply.code })
+          : String(reply.error),
+      );
       return;
     }
     try {
@@ -178,6 +190,19 @@ std::string bridge_relay_script() {
     doc.dispatchEvent(new CustomEvent("niral:bridge-reply", { detail: JSON.stringify({ id, ...outcome }) }));
   const reason = (error) =>
     typeof error === "string" ? error : error && error.message ? error.message : String(error);
+  // The shell answers a failure as the JSON text of {message, code}.
+  const failure = (error) => {
+    const text = reason(error);
+    try {
+      const told = JSON.parse(text);
+      if (told && typeof told.message === "string") {
+        return typeof told.code === "string"
+          ? { ok: false, error: told.message, code: told.code }
+          : { ok: false, error: told.message };
+      }
+    } catch {}
+    return { ok: false, error: text };
+  };
   doc.addEventListener("niral:bridge-call", (event) => {
     const detail = String(event.detail);
     // A call too large for the shell is answered here, without parsing its
@@ -211,7 +236,7 @@ std::string bridge_relay_script() {
     }
     sent.then(
       (text) => answer(call.id, { ok: true, text }),
-      (error) => answer(call.id, { ok: false, error: reason(error) }),
+      (error) => answer(call.id, failure(error)),
     );
   });
 })();

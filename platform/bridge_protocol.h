@@ -2,7 +2,8 @@
 //
 // Page → shell: the object `{command, args, page, top, address}` posted to
 // the script-message handler "niral"; the reply is the command's JSON result
-// as text, or an error message that rejects the page's promise. A function
+// as text, or, to reject the page's promise, the failure as the JSON text of
+// `{message, code}` (code only when the failure names its cause). A function
 // passed as an argument becomes `{"__niralChannel": id}` on the way; `page`
 // names the page load that made the call.
 //
@@ -37,6 +38,9 @@ inline constexpr std::size_t kBridgeCallLimit = 1024 * 1024;
 
 // Why a call over kBridgeCallLimit is refused.
 std::string bridge_call_too_large_message();
+
+// The text a failed call is answered with (see above).
+std::string call_failure_text(const Error& error);
 
 struct BridgeRequest {
   std::string command;

@@ -36,6 +36,21 @@ TEST(BridgeRequest, ParsesCallsAndRejectsMalformedOnes) {
   }
 }
 
+TEST(BridgeReply, AFailureIsItsMessageAndItsCauseAsJsonWhateverTheMessageHolds) {
+  using nlohmann::json;
+  const std::pair<Error, json> cases[] = {
+      {Error{"Command x not found"}, {{"message", "Command x not found"}}},
+      {Error{"cannot fetch \"x\": {}", "download"},
+       {{"message", "cannot fetch \"x\": {}"}, {"code", "download"}}},
+      // A file name from the disk need not be UTF-8: the answer is still JSON.
+      {Error{"cannot write /tmp/\xff.tar.gz", "download"},
+       {{"message", "cannot write /tmp/\xef\xbf\xbd.tar.gz"}, {"code", "download"}}},
+  };
+  for (const auto& [error, told] : cases) {
+    EXPECT_EQ(json::parse(call_failure_text(error), nullptr, false), told) << error.message;
+  }
+}
+
 TEST(BridgeScripts, PayloadsCannotBreakOutOfTheDeliveryCall) {
   const auto script =
       event_delivery_script("a\"b", nlohmann::json{{"t", "</script>\u2028\"); x("}});

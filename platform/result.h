@@ -10,6 +10,9 @@ namespace niral::platform {
 
 struct Error {
   std::string message;
+  // The cause as a word a caller acts on (the page words its own sentence
+  // for it); empty when the message alone says what happened.
+  std::string code = {};
 };
 
 template <class T>

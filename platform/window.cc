@@ -67,7 +67,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
         impl.app.admit(*window, text_property(value, "command"), boolean_property(value, "top"),
                        text_property(value, "address"));
     if (!admitted) {
-      pending.reject(admitted.error().message);
+      pending.reject(admitted.error());
       return TRUE;
     }
   }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/plugins/update_failure.h"
+
 namespace niral::plugins {
 namespace {
 
@@ -33,13 +35,28 @@ size_t on_piece(char* data, size_t size, size_t count, void* user) {
   return (*sink)(data, size * count) ? size * count : 0;
 }
 
+// Why the sink stopped a transfer, when it did.
+using AbortReason = std::function<std::optional<platform::Error>()>;
+
+platform::Error library_failure() {
+  return update_error(update_failure::kInternal, "the HTTPS library failed to start");
+}
+
+platform::Error cannot_write(const std::filesystem::path& destination) {
+  return update_error(update_failure::kDownload, "cannot write " + destination.string());
+}
+
+platform::Error larger_than(const std::string& what, uint64_t max_bytes) {
+  return update_error(update_failure::kTooLarge,
+                      what + " is larger than " + std::to_string(max_bytes) + " bytes");
+}
+
 platform::Result<void> transfer(const std::string& url, const HttpsOptions& options, PieceSink sink,
-                                CURL** handle_out = nullptr,
-                                const std::function<std::string()>& abort_reason = {},
+                                CURL** handle_out = nullptr, const AbortReason& abort_reason = {},
                                 const std::function<void()>& after_success = {}) {
-  if (!curl_ready()) return platform::make_error("the HTTPS library failed to start");
+  if (!curl_ready()) return library_failure();
   CurlHandle handle(curl_easy_init());
-  if (!handle) return platform::make_error("the HTTPS library failed to start");
+  if (!handle) return library_failure();
   CURL* curl = handle.get();
   if (handle_out) *handle_out = curl;
   char error_text[CURL_ERROR_SIZE] = "";
@@ -69,10 +86,10 @@ platform::Result<void> transfer(const std::string& url, const HttpsOptions& opti
   if (handle_out) *handle_out = nullptr;
   if (code == CURLE_OK) return {};
   if (code == CURLE_WRITE_ERROR && abort_reason) {
-    if (std::string reason = abort_reason(); !reason.empty()) return platform::make_error(reason);
+    if (auto reason = abort_reason()) return *reason;
   }
   const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-  return platform::make_error("cannot fetch " + url + ": " + detail);
+  return update_error(update_failure::kDownload, "cannot fetch " + url + ": " + detail);
 }
 
 }  // namespace
@@ -92,10 +109,9 @@ platform::Result<std::string> fetch_text(const std::string& url, const HttpsOpti
         return true;
       },
       nullptr,
-      [&] {
-        return too_large ? "the answer from " + url + " is larger than " +
-                               std::to_string(max_bytes) + " bytes"
-                         : std::string();
+      [&]() -> std::optional<platform::Error> {
+        if (!too_large) return std::nullopt;
+        return larger_than("the answer from " + url, max_bytes);
       });
   if (!result) return result.error();
   return body;
@@ -105,7 +121,7 @@ platform::Result<void> download_file(const std::string& url, const HttpsOptions&
                                      const std::filesystem::path& destination,
                                      const DownloadProgress& progress, uint64_t max_bytes) {
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(destination.c_str(), "wb"));
-  if (!file) return platform::make_error("cannot write " + destination.string());
+  if (!file) return cannot_write(destination);
   bool announced = false;
   bool write_failed = false;
   bool too_large = false;
@@ -138,16 +154,15 @@ platform::Result<void> download_file(const std::string& url, const HttpsOptions&
         return true;
       },
       &curl,
-      [&] {
-        if (too_large) {
-          return url + " is larger than " + std::to_string(max_bytes) + " bytes";
-        }
-        return write_failed ? "cannot write " + destination.string() : std::string();
+      [&]() -> std::optional<platform::Error> {
+        if (too_large) return larger_than(url, max_bytes);
+        if (write_failed) return cannot_write(destination);
+        return std::nullopt;
       },
       announce);
   if (!result) return result;
   if (std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {
-    return platform::make_error("cannot write " + destination.string());
+    return cannot_write(destination);
   }
   return {};
 }

@@ -1,5 +1,7 @@
 // HTTPS requests for the updater: certificates verified against the system's
-// authorities, https only (redirects included), stalls time out.
+// authorities, https only (redirects included), stalls time out. Failures
+// carry the updater's codes (update_failure.h): too large, download, or
+// internal when the library cannot start.
 #pragma once
 
 #include <cstdint>

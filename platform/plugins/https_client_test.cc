@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/plugins/update_failure.h"
 #include "tests/plugins/test_https_server.h"
 #include "tests/support/read_file.h"
 
@@ -74,6 +75,7 @@ TEST_F(HttpsClientTest, RefusesUntrustedCertificatesPlainHttpAndOversizedAnswers
     HttpsOptions options;
     size_t limit;
     const char* reason;
+    std::string_view code = update_failure::kDownload;
   };
   const Case cases[] = {
       {"certificate from another authority", rogue_->url("/latest.json"), trusting_test_ca(),
@@ -86,13 +88,14 @@ TEST_F(HttpsClientTest, RefusesUntrustedCertificatesPlainHttpAndOversizedAnswers
        "cannot fetch"},
       {"missing file", server_->url("/nothing.json"), trusting_test_ca(), 1 << 20, "404"},
       {"larger than allowed", server_->url("/update.tar.gz"), trusting_test_ca(), 1000,
-       "larger than 1000 bytes"},
+       "larger than 1000 bytes", update_failure::kTooLarge},
   };
   for (const auto& c : cases) {
     const auto text = fetch_text(c.url, c.options, c.limit);
     ASSERT_FALSE(text) << c.name;
     EXPECT_NE(text.error().message.find(c.reason), std::string::npos)
         << c.name << " gave: " << text.error().message;
+    EXPECT_EQ(text.error().code, c.code) << c.name;
   }
 }
 
@@ -143,6 +146,7 @@ TEST_F(HttpsClientTest, ADownloadLargerThanItsLimitIsCutOffAndRefused) {
         100'000);
     ASSERT_FALSE(result) << path;
     EXPECT_EQ(result.error().message, server_->url(path) + " is larger than 100000 bytes");
+    EXPECT_EQ(result.error().code, update_failure::kTooLarge) << path;
     EXPECT_LE(received, 100'000u) << path;
     EXPECT_LE(fs::file_size(destination), 100'000u) << path;
   }
@@ -154,10 +158,15 @@ TEST_F(HttpsClientTest, AFailedDownloadIsAnError) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message.find("certificate"), std::string::npos)
       << result.error().message;
-  const auto unwritable = download_file(server_->url("/update.tar.gz"), trusting_test_ca(),
-                                        *root_ / "no-such-folder" / "file", DownloadProgress{});
-  ASSERT_FALSE(unwritable);
-  EXPECT_NE(unwritable.error().message.find("cannot write"), std::string::npos);
+  EXPECT_EQ(result.error().code, update_failure::kDownload);
+  // A folder that is not there, and a disk with no room left.
+  for (const fs::path& destination : {*root_ / "no-such-folder" / "file", fs::path("/dev/full")}) {
+    const auto unwritable = download_file(server_->url("/update.tar.gz"), trusting_test_ca(),
+                                          destination, DownloadProgress{});
+    ASSERT_FALSE(unwritable) << destination;
+    EXPECT_EQ(unwritable.error().message, "cannot write " + destination.string());
+    EXPECT_EQ(unwritable.error().code, update_failure::kDownload) << destination;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/plugins/update_failure.h"
+
 namespace niral::plugins {
 namespace {
 
@@ -55,11 +57,11 @@ void copy_into(std::array<uint8_t, N>& out, const std::vector<uint8_t>& bytes, s
 }
 
 platform::Error key_error(const std::string& why) {
-  return platform::make_error("invalid update public key: " + why);
+  return update_error(update_failure::kInternal, "invalid update public key: " + why);
 }
 
 platform::Error signature_error(const std::string& why) {
-  return platform::make_error("invalid update signature: " + why);
+  return update_error(update_failure::kSignature, "invalid update signature: " + why);
 }
 
 platform::Result<void> check_comment_signature(const MinisignPublicKey& key,
@@ -68,7 +70,8 @@ platform::Result<void> check_comment_signature(const MinisignPublicKey& key,
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
                                   key.key.data()) != 0) {
-    return platform::make_error("the update signature's trusted comment was altered");
+    return update_error(update_failure::kSignature,
+                        "the update signature's trusted comment was altered");
   }
   return {};
 }
@@ -78,18 +81,21 @@ platform::Result<void> check_signatures(const MinisignPublicKey& key,
                                         std::span<const uint8_t> signed_bytes) {
   if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
                                   signed_bytes.size(), key.key.data()) != 0) {
-    return platform::make_error("the update's signature does not match its contents");
+    return update_error(update_failure::kSignature,
+                        "the update's signature does not match its contents");
   }
   return check_comment_signature(key, signature);
 }
 
 platform::Result<void> check_key_id(const MinisignPublicKey& key,
                                     const MinisignSignature& signature) {
-  if (!sodium_ready()) return platform::make_error("the signature library failed to start");
+  if (!sodium_ready()) {
+    return update_error(update_failure::kInternal, "the signature library failed to start");
+  }
   if (key.key_id != signature.key_id) {
-    return platform::make_error("the update was signed with another key (" +
-                                key_id_text(signature.key_id) + ", expected " +
-                                key_id_text(key.key_id) + ")");
+    return update_error(update_failure::kSignature,
+                        "the update was signed with another key (" + key_id_text(signature.key_id) +
+                            ", expected " + key_id_text(key.key_id) + ")");
   }
   return {};
 }
@@ -190,14 +196,14 @@ platform::Result<void> verify_minisign_file(const MinisignPublicKey& key,
                                             const std::filesystem::path& file) {
   if (auto checked = check_key_id(key, signature); !checked) return checked;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return platform::make_error("cannot read " + file.string());
+  if (!in) return update_error(update_failure::kDownload, "cannot read " + file.string());
   std::vector<char> piece(1 << 16);
   if (!signature.prehashed) {
     std::vector<uint8_t> contents;
     while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
       contents.insert(contents.end(), piece.begin(), piece.begin() + in.gcount());
     }
-    if (in.bad()) return platform::make_error("cannot read " + file.string());
+    if (in.bad()) return update_error(update_failure::kDownload, "cannot read " + file.string());
     return check_signatures(key, signature, contents);
   }
   crypto_generichash_state state;
@@ -206,7 +212,7 @@ platform::Result<void> verify_minisign_file(const MinisignPublicKey& key,
     crypto_generichash_update(&state, reinterpret_cast<const uint8_t*>(piece.data()),
                               static_cast<unsigned long long>(in.gcount()));
   }
-  if (in.bad()) return platform::make_error("cannot read " + file.string());
+  if (in.bad()) return update_error(update_failure::kDownload, "cannot read " + file.string());
   std::array<uint8_t, crypto_generichash_BYTES_MAX> digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
   return check_signatures(key, signature, digest);

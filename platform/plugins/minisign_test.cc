@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/plugins/update_failure.h"
+
 namespace niral::plugins {
 namespace {
 
@@ -89,6 +91,7 @@ TEST_F(MinisignTest, RefusesATamperedFile) {
       const auto result = verify(fixture(name), tampered);
       ASSERT_FALSE(result) << name << " accepted a change at byte " << position;
       EXPECT_EQ(result.error().message, "the update's signature does not match its contents");
+      EXPECT_EQ(result.error().code, update_failure::kSignature);
     }
   }
   auto longer = payload_;
@@ -101,6 +104,7 @@ TEST_F(MinisignTest, RefusesASignatureOfAnotherKey) {
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().message.find("signed with another key"), std::string::npos);
   EXPECT_NE(result.error().message.find("expected 5C38BDE8AE1D5232"), std::string::npos);
+  EXPECT_EQ(result.error().code, update_failure::kSignature);
 
   // Another key's signature relabelled with our key id is still refused.
   const std::string other = fixture("payload.bin.other_key.minisig");
@@ -127,6 +131,7 @@ TEST_F(MinisignTest, RefusesAnEditedTrustedComment) {
     const auto result = verify(replace_line(signature, 2, comment), payload_);
     ASSERT_FALSE(result) << comment;
     EXPECT_EQ(result.error().message, "the update signature's trusted comment was altered");
+    EXPECT_EQ(result.error().code, update_failure::kSignature);
     // Without the file too: the comment alone is checked before a download.
     const auto edited = parse_minisign_signature(replace_line(signature, 2, comment));
     ASSERT_TRUE(edited);
@@ -167,7 +172,14 @@ TEST_F(MinisignTest, MalformedFilesGiveAClearError) {
     ASSERT_FALSE(parsed) << c.name;
     EXPECT_NE(parsed.error().message.find(c.reason), std::string::npos)
         << c.name << " gave: " << parsed.error().message;
+    EXPECT_EQ(parsed.error().code, update_failure::kSignature) << c.name;
   }
+  // The downloaded file itself cannot be read back: the disk let it down.
+  const auto signature = parse_minisign_signature(good);
+  ASSERT_TRUE(signature);
+  const auto unreadable = verify_minisign_file(key_, *signature, "/nonexistent/update.tar.gz");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().code, update_failure::kDownload) << unreadable.error().message;
 }
 
 TEST(MinisignKeys, ReadTheUpdaterSettingAndRefuseBadKeys) {
@@ -195,6 +207,8 @@ TEST(MinisignKeys, ReadTheUpdaterSettingAndRefuseBadKeys) {
     ASSERT_FALSE(c.parsed) << c.name;
     EXPECT_NE(c.parsed.error().message.find(c.reason), std::string::npos)
         << c.name << " gave: " << c.parsed.error().message;
+    // The configured key is the program's own: nothing the update did.
+    EXPECT_EQ(c.parsed.error().code, update_failure::kInternal) << c.name;
   }
 }
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/plugins/update_failure.h"
+
 extern char** environ;
 
 namespace niral::plugins {
@@ -70,6 +72,10 @@ fs::path sibling(const fs::path& install_dir, const std::string& suffix) {
   return parent / ("." + name.string() + suffix + "-" + std::to_string(::getpid()));
 }
 
+platform::Error install_failure(std::string message) {
+  return update_error(update_failure::kInstall, std::move(message));
+}
+
 bool is_executable_file(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR);
@@ -83,8 +89,8 @@ platform::Result<fs::path> unpack_update(const fs::path& archive, const fs::path
   std::error_code error;
   fs::remove_all(staging, error);
   if (!fs::create_directory(staging, error) || error) {
-    return platform::make_error("cannot create " + staging.string() + ": " +
-                                (error ? error.message() : "it exists"));
+    return install_failure("cannot create " + staging.string() + ": " +
+                           (error ? error.message() : "it exists"));
   }
   const auto discard = [&] {
     std::error_code ignored;
@@ -96,13 +102,12 @@ platform::Result<fs::path> unpack_update(const fs::path& archive, const fs::path
                             archive.string(), "--directory", staging.string()});
   if (!unpacked) {
     discard();
-    return platform::make_error("the update archive cannot be unpacked: " +
-                                unpacked.error().message);
+    return install_failure("the update archive cannot be unpacked: " + unpacked.error().message);
   }
   if (!is_executable_file(staging / executable_name)) {
     discard();
-    return platform::make_error("the update archive does not hold the program \"" +
-                                executable_name + "\"");
+    return install_failure("the update archive does not hold the program \"" + executable_name +
+                           "\"");
   }
   return staging;
 }
@@ -112,19 +117,19 @@ platform::Result<fs::path> swap_installation(const fs::path& staging, const fs::
     return staging;  // which now holds the previous installation
   }
   if (errno != EINVAL && errno != ENOSYS) {
-    return platform::make_error("cannot put the update in place: " + error_text(errno));
+    return install_failure("cannot put the update in place: " + error_text(errno));
   }
   // A file system without atomic exchange: two renames, undone on failure.
   const fs::path previous = sibling(install_dir, ".previous");
   std::error_code error;
   fs::remove_all(previous, error);
   if (::rename(install_dir.c_str(), previous.c_str()) != 0) {
-    return platform::make_error("cannot move the installation aside: " + error_text(errno));
+    return install_failure("cannot move the installation aside: " + error_text(errno));
   }
   if (::rename(staging.c_str(), install_dir.c_str()) != 0) {
     const int failure = errno;
     ::rename(previous.c_str(), install_dir.c_str());
-    return platform::make_error("cannot put the update in place: " + error_text(failure));
+    return install_failure("cannot put the update in place: " + error_text(failure));
   }
   return previous;
 }

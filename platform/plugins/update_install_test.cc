@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/plugins/update_failure.h"
 #include "tests/support/read_file.h"
 
 namespace niral::plugins {
@@ -106,6 +107,7 @@ TEST_F(UpdateInstallTest, RefusesArchivesThatAreBrokenOrLackTheProgram) {
     ASSERT_FALSE(staging) << c.name;
     EXPECT_NE(staging.error().message.find(c.reason), std::string::npos)
         << c.name << " gave: " << staging.error().message;
+    EXPECT_EQ(staging.error().code, update_failure::kInstall) << c.name;
     expect_old_installation_untouched();
     EXPECT_EQ(entries_beside_installation(), 0u) << c.name << " left a staging folder behind";
   }
@@ -130,6 +132,7 @@ TEST_F(UpdateInstallTest, AFailedSwapLeavesTheInstallationAsItWas) {
   ASSERT_TRUE(staging);
   const auto swapped = swap_installation(*staging, root_ / "not-installed-here");
   ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().code, update_failure::kInstall) << swapped.error().message;
   expect_old_installation_untouched();
   EXPECT_EQ(read_file(*staging / "niral"), "new program");
 }

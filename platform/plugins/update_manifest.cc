@@ -1,10 +1,12 @@
 #include "platform/plugins/update_manifest.h"
 
+#include "platform/plugins/update_failure.h"
+
 namespace niral::plugins {
 namespace {
 
 platform::Error manifest_error(const std::string& why) {
-  return platform::make_error("invalid update manifest: " + why);
+  return update_error(update_failure::kDownload, "invalid update manifest: " + why);
 }
 
 }  // namespace
@@ -84,9 +86,10 @@ platform::Result<UpdateManifest> parse_update_manifest(std::string_view text,
 platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest) {
   if (!manifest.size) return kUpdateSizeLimit;
   if (*manifest.size > kUpdateSizeLimit) {
-    return platform::make_error("the update is too large: " + std::to_string(*manifest.size) +
-                                " bytes, at most " + std::to_string(kUpdateSizeLimit) +
-                                " are accepted");
+    return update_error(update_failure::kTooLarge,
+                        "the update is too large: " + std::to_string(*manifest.size) +
+                            " bytes, at most " + std::to_string(kUpdateSizeLimit) +
+                            " are accepted");
   }
   return *manifest.size;
 }
@@ -94,21 +97,25 @@ platform::Result<uint64_t> update_download_limit(const UpdateManifest& manifest)
 platform::Result<Version> signed_update_version(std::string_view trusted_comment) {
   constexpr std::string_view kProgram = "niral ";
   if (!trusted_comment.starts_with(kProgram)) {
-    return platform::make_error("the update's signed comment names no version of niral: \"" +
-                                std::string(trusted_comment) + "\"");
+    return update_error(update_failure::kSignature,
+                        "the update's signed comment names no version of niral: \"" +
+                            std::string(trusted_comment) + "\"");
   }
   std::string_view version = trusted_comment.substr(kProgram.size());
   version = version.substr(0, version.find_first_of(" \t"));
   auto parsed = Version::parse(version);
-  if (!parsed)
-    return platform::make_error("the update's signed comment: " + parsed.error().message);
+  if (!parsed) {
+    return update_error(update_failure::kSignature,
+                        "the update's signed comment: " + parsed.error().message);
+  }
   return parsed;
 }
 
 platform::Result<void> check_offer(const UpdateManifest& manifest, const Version& signed_version) {
   if (compare(signed_version, manifest.version) != std::strong_ordering::equal) {
-    return platform::make_error("the update is signed as version " + signed_version.to_string() +
-                                ", the manifest offers " + manifest.version_text);
+    return update_error(update_failure::kSignature,
+                        "the update is signed as version " + signed_version.to_string() +
+                            ", the manifest offers " + manifest.version_text);
   }
   if (auto limit = update_download_limit(manifest); !limit) return limit.error();
   return {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/plugins/update_failure.h"
+
 namespace niral::plugins {
 namespace {
 
@@ -79,6 +81,8 @@ TEST(UpdateManifest, RefusesMalformedManifestsWithTheReason) {
     ASSERT_FALSE(manifest) << "accepted " << c.text;
     EXPECT_NE(manifest.error().message.find(c.reason), std::string::npos)
         << c.text << " gave: " << manifest.error().message;
+    // What the update server sent is not usable: the download went wrong.
+    EXPECT_EQ(manifest.error().code, update_failure::kDownload) << c.text;
   }
 }
 
@@ -104,6 +108,7 @@ TEST(UpdateManifest, AnArtifactLargerThan512MiBIsRefusedBeforeItsDownload) {
     } else {
       EXPECT_EQ(limit.error().message, std::string("the update is too large: ") + c.size +
                                            " bytes, at most 536870912 are accepted");
+      EXPECT_EQ(limit.error().code, update_failure::kTooLarge);
     }
   }
 }
@@ -130,6 +135,8 @@ TEST(UpdateManifest, TheSignedCommentNamesTheVersion) {
     ASSERT_EQ(version.ok(), c.version != nullptr) << c.comment;
     if (version) {
       EXPECT_EQ(version->to_string(), c.version) << c.comment;
+    } else {
+      EXPECT_EQ(version.error().code, update_failure::kSignature) << c.comment;
     }
   }
 }
@@ -140,18 +147,23 @@ TEST(UpdateManifest, AnOfferIsInstallableOnlyAsTheVersionItsSignatureNames) {
     const char* signed_version;
     const char* size;   // the manifest's "size", or nothing
     const char* error;  // nothing: installable
+    std::string_view code = {};
   };
   const Case cases[] = {
       {"0.9.0", "0.9.0", nullptr, nullptr},
       {"v0.9.0", "0.9.0", "48123456", nullptr},
       {"0.9.0", "0.1.0", nullptr,
-       "the update is signed as version 0.1.0, the manifest offers 0.9.0"},
+       "the update is signed as version 0.1.0, the manifest offers 0.9.0",
+       update_failure::kSignature},
       {"0.9.0", "0.8.0", nullptr,
-       "the update is signed as version 0.8.0, the manifest offers 0.9.0"},
+       "the update is signed as version 0.8.0, the manifest offers 0.9.0",
+       update_failure::kSignature},
       {"0.9.0", "0.9.0-rc.1", nullptr,
-       "the update is signed as version 0.9.0-rc.1, the manifest offers 0.9.0"},
+       "the update is signed as version 0.9.0-rc.1, the manifest offers 0.9.0",
+       update_failure::kSignature},
       {"0.9.0", "0.9.0", "536870913",
-       "the update is too large: 536870913 bytes, at most 536870912 are accepted"},
+       "the update is too large: 536870913 bytes, at most 536870912 are accepted",
+       update_failure::kTooLarge},
   };
   for (const auto& c : cases) {
     std::string entry = R"("url":"https://x/y","signature":"s")";
@@ -165,6 +177,7 @@ TEST(UpdateManifest, AnOfferIsInstallableOnlyAsTheVersionItsSignatureNames) {
     ASSERT_EQ(offer.ok(), c.error == nullptr) << c.manifest_version << " / " << c.signed_version;
     if (!offer) {
       EXPECT_EQ(offer.error().message, c.error);
+      EXPECT_EQ(offer.error().code, c.code) << c.error;
     }
   }
 }

@@ -15,6 +15,7 @@
 
 #include "platform/app.h"
 #include "platform/app_paths.h"
+#include "platform/plugins/update_failure.h"
 #include "platform/plugins/update_install.h"
 #include "platform/plugins/version.h"
 
@@ -103,9 +104,23 @@ platform::Result<void> start_and_confirm(const fs::path& executable) {
 platform::Result<long> rid_arg(const platform::CommandCall& call) {
   const auto found = call.args.find("rid");
   if (found == call.args.end() || !found->is_number_integer()) {
-    return platform::make_error(call.command + ": the argument rid must be a whole number");
+    return update_error(update_failure::kInternal,
+                        call.command + ": the argument rid must be a whole number");
   }
   return found->get<long>();
+}
+
+platform::Error already_installing() {
+  return update_error(update_failure::kInProgress, "this update is already being installed");
+}
+
+// The page words a failure from its code; the English detail goes to the log.
+platform::CommandResult logged(const char* what, platform::CommandResult result) {
+  if (!result) {
+    std::fprintf(stderr, "niral: %s failed (%s): %s\n", what, result.error().code.c_str(),
+                 result.error().message.c_str());
+  }
+  return result;
 }
 
 }  // namespace
@@ -159,12 +174,12 @@ platform::Result<void> UpdaterPlugin::init(platform::App& app) {
 }
 
 platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) {
-  if (!settings_error_.empty()) return platform::make_error(settings_error_);
+  if (!settings_error_.empty()) return settings_failure();
   const std::string& current_text = call.app.context().config.version;
   auto current = Version::parse(current_text);
-  if (!current) return current.error();
+  if (!current) return update_error(update_failure::kInternal, current.error().message);
 
-  platform::Error last_error{"no endpoint answered"};
+  platform::Error last_error = update_error(update_failure::kDownload, "no endpoint answered");
   for (const auto& endpoint : endpoints_) {
     auto text = fetch_text(endpoint, options_.https, kManifestLimit);
     if (!text) {
@@ -202,8 +217,12 @@ platform::CommandResult UpdaterPlugin::check(const platform::CommandCall& call) 
   return last_error;
 }
 
+platform::Error UpdaterPlugin::settings_failure() const {
+  return update_error(update_failure::kInternal, settings_error_);
+}
+
 platform::Result<void> UpdaterPlugin::signed_offer(const UpdateManifest& manifest) const {
-  if (!public_key_) return platform::make_error(settings_error_);
+  if (!public_key_) return settings_failure();
   auto signature = parse_manifest_signature(manifest.signature);
   if (!signature) return signature.error();
   // The manifest is not signed; the version in the signature's trusted
@@ -223,9 +242,10 @@ platform::Result<std::pair<long, UpdateManifest>> UpdaterPlugin::pending_of(
   std::lock_guard lock(mutex_);
   const auto found = pending_.find(*rid);
   if (found == pending_.end()) {
-    return platform::make_error("this update is no longer offered; check for updates again");
+    return update_error(update_failure::kNoLongerOffered,
+                        "this update is no longer offered; check for updates again");
   }
-  if (busy_.contains(*rid)) return platform::make_error("this update is already being installed");
+  if (busy_.contains(*rid)) return already_installing();
   busy_.insert(*rid);
   return std::pair{*rid, found->second.manifest};
 }
@@ -233,9 +253,9 @@ platform::Result<std::pair<long, UpdateManifest>> UpdaterPlugin::pending_of(
 platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::CommandCall& call,
                                                             long rid,
                                                             const UpdateManifest& manifest) {
-  if (!public_key_) return platform::make_error(settings_error_);
+  if (!public_key_) return settings_failure();
   auto channel = call.channel("onEvent");
-  if (!channel) return channel.error();
+  if (!channel) return update_error(update_failure::kInternal, channel.error().message);
   auto signature = parse_manifest_signature(manifest.signature);
   if (!signature) return signature.error();
   // Refused before anything is fetched when the manifest says it is too big.
@@ -245,8 +265,10 @@ platform::Result<fs::path> UpdaterPlugin::download_verified(const platform::Comm
   const fs::path folder = call.app.app_data_dir() / "updates";
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error)
-    return platform::make_error("cannot create " + folder.string() + ": " + error.message());
+  if (error) {
+    return update_error(update_failure::kDownload,
+                        "cannot create " + folder.string() + ": " + error.message());
+  }
   const fs::path archive =
       folder / ("update-" + manifest.version_text + "-" + std::to_string(rid) + ".tar.gz");
   const auto discard = [&] {
@@ -285,7 +307,9 @@ platform::Result<void> UpdaterPlugin::install_archive(platform::App& app, const 
   // Where the program started from: after an earlier update in this run
   // the kernel's own link names the old, moved or deleted file.
   const fs::path executable = app.executable();
-  if (executable.empty()) return platform::make_error("cannot find the program's own path");
+  if (executable.empty()) {
+    return update_error(update_failure::kInstall, "cannot find the program's own path");
+  }
   const fs::path install_dir = executable.parent_path();
   auto staging = unpack_update(archive, install_dir, executable.filename().string());
   std::error_code ignored;
@@ -310,11 +334,12 @@ platform::Result<void> UpdaterPlugin::install_archive(platform::App& app, const 
   if (failed) fs::remove_all(*failed, ignored);
   if (options_.after_failed_start) options_.after_failed_start(app);
   if (!failed) {
-    return platform::make_error(
-        started.error().message +
-        "; the previous version could not be put back: " + failed.error().message);
+    return update_error(update_failure::kInstall,
+                        started.error().message + "; the previous version could not be put back: " +
+                            failed.error().message);
   }
-  return platform::make_error(started.error().message + "; the previous version stays");
+  return update_error(update_failure::kInstall,
+                      started.error().message + "; the previous version stays");
 }
 
 platform::CommandResult UpdaterPlugin::download(const platform::CommandCall& call) {
@@ -337,9 +362,9 @@ platform::CommandResult UpdaterPlugin::install(const platform::CommandCall& call
     std::lock_guard lock(mutex_);
     const auto found = pending_.find(*rid);
     if (found == pending_.end() || !found->second.archive) {
-      return platform::make_error("this update has not been downloaded");
+      return update_error(update_failure::kNoLongerOffered, "this update has not been downloaded");
     }
-    if (busy_.contains(*rid)) return platform::make_error("this update is already being installed");
+    if (busy_.contains(*rid)) return already_installing();
     archive = found->second.archive;
     busy_.insert(*rid);
   }
@@ -368,16 +393,19 @@ platform::CommandResult UpdaterPlugin::download_and_install(const platform::Comm
 std::vector<platform::Command> UpdaterPlugin::commands() {
   const auto worker = platform::CommandThread::Worker;
   return {
-      {.name = "check", .thread = worker, .run = [this](const auto& call) { return check(call); }},
+      {.name = "check",
+       .thread = worker,
+       .run = [this](const auto& call) { return logged("the update check", check(call)); }},
       {.name = "download",
        .thread = worker,
-       .run = [this](const auto& call) { return download(call); }},
+       .run = [this](const auto& call) { return logged("the update", download(call)); }},
       {.name = "install",
        .thread = worker,
-       .run = [this](const auto& call) { return install(call); }},
+       .run = [this](const auto& call) { return logged("the update", install(call)); }},
       {.name = "download_and_install",
        .thread = worker,
-       .run = [this](const auto& call) { return download_and_install(call); }},
+       .run =
+           [this](const auto& call) { return logged("the update", download_and_install(call)); }},
   };
 }
 

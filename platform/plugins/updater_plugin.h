@@ -15,6 +15,9 @@
 // that far is stopped, the old installation is put back, the step after a
 // failed start runs (the backend starts again) and the install call fails:
 // the program the user had goes on running.
+//
+// Every failure carries a code from update_failure.h, and is written to
+// standard error with it.
 #pragma once
 
 #include <chrono>
@@ -77,6 +80,8 @@ class UpdaterPlugin final : public platform::Plugin {
   platform::CommandResult install(const platform::CommandCall& call);
   platform::CommandResult download_and_install(const platform::CommandCall& call);
 
+  // The updater cannot work with the settings it read at start-up.
+  platform::Error settings_failure() const;
   // Whether `manifest` may be offered: its signature's trusted comment,
   // checked with the public key, names the manifest's version, and its
   // declared size is within the limit.

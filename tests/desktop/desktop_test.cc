@@ -399,8 +399,13 @@ TEST_F(DesktopTest, AHugeCallIsRefusedAndThePagesOwnCallsAreAnswered) {
       << "a frame's calls are refused, the huge one by its size";
   // Posted to the shell's handler directly, past the page's side: the shell
   // refuses it by itself and answers the next call.
+  // The shell's own answers, as the relay reads them: a result as JSON text,
+  // a failure as the JSON text of its message.
   const json& direct = run.report["direct"];
-  EXPECT_EQ(direct["huge"], json({{"ok", false}, {"error", too_large["error"]}})) << direct;
+  ASSERT_TRUE(direct["huge"]["error"].is_string()) << direct;
+  EXPECT_EQ(json::parse(direct["huge"]["error"].get<std::string>(), nullptr, false),
+            json({{"message", too_large["error"]}}))
+      << direct;
   EXPECT_EQ(direct["small"], json({{"ok", true}, {"value", "\"0.2.1\""}})) << direct;
 }
 

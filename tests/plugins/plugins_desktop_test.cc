@@ -370,7 +370,8 @@ TEST_F(UpdateDesktopTest, ANewVersionThatDoesNotStartLeavesTheOldOneInPlaceAndRu
   const json& update = run.report["update"];
   EXPECT_EQ(update["installed"],
             json({{"ok", false},
-                  {"error", "the new version did not start; the previous version stays"}}));
+                  {"error", "the new version did not start; the previous version stays"},
+                  {"code", "install"}}));
   EXPECT_EQ(run.report["beforeExitRan"], true);
   EXPECT_EQ(run.report["afterFailedStartRan"], true) << "the backend starts again";
   expect_installation_unchanged();
@@ -393,6 +394,7 @@ TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChan
   EXPECT_NE(update["installed"]["error"].get<std::string>().find("does not match its contents"),
             std::string::npos)
       << update["installed"];
+  EXPECT_EQ(update["installed"]["code"], "signature") << update["installed"];
 
   // The download itself was reported in full before the check refused it.
   const json& events = update["events"];
@@ -407,6 +409,28 @@ TEST_F(UpdateDesktopTest, ATamperedUpdateIsRefusedAfterItsDownloadAndNothingChan
   EXPECT_EQ(received, tampered.size());
   EXPECT_EQ(events.back()["event"], "Finished");
   EXPECT_EQ(run.report["beforeExitRan"], false) << "the backend was stopped for a refused update";
+  expect_installation_unchanged();
+}
+
+// An offer the shell no longer holds, and an archive the server cannot hand
+// over: each failure tells the page its cause, and the log its detail.
+TEST_F(UpdateDesktopTest, AFailedInstallationNamesItsCauseToThePage) {
+  write_manifest("9.0.0", signer_.sign(archive_, "niral 9.0.0"));
+  fs::remove(served_ / "update.tar.gz");
+  const auto run = run_update();
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const json& update = run.report["update"];
+  EXPECT_EQ(update["stale"],
+            json({{"ok", false},
+                  {"error", "this update is no longer offered; check for updates again"},
+                  {"code", "no-longer-offered"}}));
+  ASSERT_EQ(update["pending"]["ok"], true) << update;
+  EXPECT_EQ(update["installed"]["ok"], false) << update;
+  EXPECT_EQ(update["installed"]["code"], "download") << update["installed"];
+  EXPECT_NE(run.errors.find("niral: the update failed (download): cannot fetch "),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.report["beforeExitRan"], false);
   expect_installation_unchanged();
 }
 

@@ -58,7 +58,13 @@ constexpr const char* kPagePrelude = R"js(
   const shell = window.niralShell;
   const outcome = async (promise) => {
     try { const value = await promise; return { ok: true, value: value === undefined ? null : value }; }
-    catch (error) { return { ok: false, error: typeof error === "string" ? error : String(error) }; }
+    catch (error) {
+      if (typeof error === "string") return { ok: false, error };
+      // A failure that names its cause carries it as its code.
+      return typeof error?.code === "string"
+        ? { ok: false, error: error.message, code: error.code }
+        : { ok: false, error: String(error) };
+    }
   };
   const call = (command, args) => outcome(shell.invoke(command, args ?? {}));
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -566,12 +572,13 @@ void run_update(Probe& probe, json& report, const App& app) {
   probe.when_ready([&probe, &report, &app] {
     probe.evaluate(R"js(
       const events = [];
+      const stale = await call("plugin:updater|download_and_install", { rid: 424242, onEvent: () => {} });
       const pending = await call("plugin:updater|check");
-      if (!pending.ok || pending.value === null) return { pending, events };
+      if (!pending.ok || pending.value === null) return { stale, pending, events };
       const installed = await call("plugin:updater|download_and_install",
                                    { rid: pending.value.rid, onEvent: (e) => events.push(e) });
       await pause(300);
-      return { pending, installed, events };
+      return { stale, pending, installed, events };
     )js",
                    [&probe, &report, &app](json result) {
                      report["update"] = std::move(result);

@@ -10,6 +10,22 @@ export interface ShellEvent {
 
 export type ShellEventHandler = (event: ShellEvent) => void;
 
+/**
+ * How a shell call fails: with the shell's message as text, or, when the
+ * failure names its cause, with an Error whose `code` is that cause (the
+ * message then is the shell's English detail, for the log).
+ */
+export interface ShellFailure extends Error {
+  code: string;
+}
+
+/** The cause a failed shell call names, or null when it names none. */
+export function shellFailureCode(error: unknown): string | null {
+  if (!(error instanceof Error)) return null;
+  const code = (error as Partial<ShellFailure>).code;
+  return typeof code === "string" ? code : null;
+}
+
 export interface DesktopShell {
   readonly label: string;
   /** The shell's judgement that WebGL is drawn by the processor (no GPU to draw on, or Mesa told so). */

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TestBackend, type Reply } from "../../tests/backend/testBackend";
@@ -9,9 +11,22 @@ import { registerGlobalShortcut } from "../bridge/globalShortcut";
 import { shellGlobalName, type DesktopShell } from "../bridge/shell";
 import { UpdateButton } from "./UpdateButton";
 import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "../bridge/updatePreference";
-import { checkForUpdate, installUpdate, pageInstallSteps, updateFailureText, type PendingUpdate } from "./updates";
+import {
+  checkForUpdate,
+  installUpdate,
+  pageInstallSteps,
+  updateFailureCodes,
+  updateFailureText,
+  type PendingUpdate,
+  type UpdateFailureCode,
+} from "./updates";
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
+
+/** A failure as the shell's bridge hands it over when it names its cause. */
+function shellFailure(detail: string, code: string): Error {
+  return Object.assign(new Error(detail), { code });
+}
 
 /** A desktop shell stand-in: records every call and answers from a table (an Error rejects). */
 function fakeShell(answers: Record<string, Answer>) {
@@ -233,10 +248,10 @@ describe("UpdateButton", () => {
 
   it("asks first, alerts once in Spanish on a failed install, logs the shell's detail and offers only what a new check finds", async () => {
     let offered: PendingUpdate | null = { ...offer, body: "" };
-    const detail = "the update's signature does not match its contents";
+    const failure = shellFailure("the update's signature does not match its contents", "signature");
     const { names, calls } = fakeShell({
       "plugin:updater|check": () => offered,
-      "plugin:updater|download_and_install": new Error(detail),
+      "plugin:updater|download_and_install": failure,
     });
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
     const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
@@ -262,7 +277,7 @@ describe("UpdateButton", () => {
         "No se pudo actualizar: la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
       ],
     ]);
-    expect(warn).toHaveBeenCalledWith("[actualizaciones]", new Error(detail));
+    expect(warn).toHaveBeenCalledWith("[actualizaciones]", failure);
     expect(names()).toEqual(["plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|check"]);
     expect([button()!.textContent, button()!.disabled]).toEqual(["Actualizar a 0.2.2", false]);
     press(button());
@@ -277,14 +292,35 @@ describe("UpdateButton", () => {
     expect(button()).toBeNull();
   });
 
-  it.each([
-    ["this update is no longer offered; check for updates again", "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente."],
-    ["the update was signed with another key (ABCD)", "la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
-    ["the update is too large: 900000000 bytes, at most 536870912 are accepted", "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
-    ["https://example.test/a.tar.gz is larger than 1000 bytes", "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde."],
-    ["cannot fetch https://example.test/a.tar.gz: Could not resolve host", "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre, y vuelve a intentarlo."],
-    ["exec failed: Permission denied; the previous version stays", "no se pudo instalar la actualización y sigues con la versión actual. Vuelve a intentarlo más tarde."],
-  ])("the shell's %j reads in Spanish %j", (detail, text) => {
-    expect(updateFailureText(new Error(detail))).toBe(text);
+  it("says each cause the shell names in its own Spanish sentence, whatever the English detail", () => {
+    const detail = "the HTTPS library failed to start: signature, too large, cannot fetch";
+    const said: Record<UpdateFailureCode, string> = {
+      signature:
+        "la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
+      "too-large":
+        "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
+      "no-longer-offered": "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente.",
+      "in-progress": "la actualización ya se está instalando.",
+      download:
+        "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre en el disco, y vuelve a intentarlo.",
+      install:
+        "no se pudo instalar la versión nueva y sigues con la versión actual. Comprueba que puedes escribir en la carpeta donde está instalado NIRAL y vuelve a intentarlo.",
+      internal: "algo falló dentro de NIRAL al actualizar y sigues con la versión actual. Vuelve a intentarlo más tarde.",
+    };
+    for (const code of updateFailureCodes) {
+      expect(updateFailureText(shellFailure(detail, code)), code).toBe(said[code]);
+    }
+    expect(new Set(Object.values(said)).size).toBe(updateFailureCodes.length);
+    // No cause named, or one this page does not know: the sentence for a failure inside the program.
+    for (const error of [new Error("the update's signature does not match its contents"), "too large", shellFailure(detail, "otra")]) {
+      expect(updateFailureText(error)).toBe(said.internal);
+    }
+  });
+
+  it("knows exactly the causes the shell's updater names", () => {
+    const header = readFileSync(path.resolve(import.meta.dirname, "../../platform/plugins/update_failure.h"), "utf8");
+    const named = [...header.matchAll(/inline constexpr std::string_view k\w+ = "([^"]+)";/g)].map(([, code]) => code);
+    expect(named.length).toBeGreaterThan(0);
+    expect([...named].sort()).toEqual([...updateFailureCodes].sort());
   });
 });

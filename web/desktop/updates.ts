@@ -1,7 +1,7 @@
 // Checking for, downloading and installing a new version through the shell's
 // updater. Outside the shell there are no updates.
 import { outcomeOf, sendCommand } from "../core/link";
-import { desktopShell } from "../bridge/shell";
+import { desktopShell, shellFailureCode } from "../bridge/shell";
 
 export interface PendingUpdate {
   version: string;
@@ -121,28 +121,40 @@ export async function installUpdate(
   return true;
 }
 
-/** What the user reads after "No se pudo actualizar: ", by what the shell's (English) detail says happened. */
-const failureTexts: ReadonlyArray<readonly [RegExp, string]> = [
-  [/no longer offered/i, "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente."],
-  [/already being installed/i, "la actualización ya se está instalando."],
-  [
-    /signature|signed|trusted comment/i,
+/** Why the shell's updater failed, as it names the cause (the shell holds the same list). */
+export const updateFailureCodes = [
+  "signature",
+  "too-large",
+  "no-longer-offered",
+  "in-progress",
+  "download",
+  "install",
+  "internal",
+] as const;
+
+export type UpdateFailureCode = (typeof updateFailureCodes)[number];
+
+/** What the user reads after "No se pudo actualizar: ", for each cause. */
+const failureTexts: Readonly<Record<UpdateFailureCode, string>> = {
+  signature:
     "la firma de la actualización no coincide con su contenido, así que no se instaló. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
-  ],
-  [
-    /too large|larger than/i,
+  "too-large":
     "la actualización es más grande de lo permitido y no se descargó. Sigues con la versión actual; vuelve a buscar actualizaciones más tarde.",
-  ],
-  [
-    /cannot fetch|cannot write|HTTPS library/i,
-    "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre, y vuelve a intentarlo.",
-  ],
-];
+  "no-longer-offered": "esta actualización ya no se ofrece. Se vuelve a buscar la versión más reciente.",
+  "in-progress": "la actualización ya se está instalando.",
+  download:
+    "no se pudo descargar la actualización. Comprueba la conexión a internet y el espacio libre en el disco, y vuelve a intentarlo.",
+  install:
+    "no se pudo instalar la versión nueva y sigues con la versión actual. Comprueba que puedes escribir en la carpeta donde está instalado NIRAL y vuelve a intentarlo.",
+  internal: "algo falló dentro de NIRAL al actualizar y sigues con la versión actual. Vuelve a intentarlo más tarde.",
+};
 
-const otherFailureText = "no se pudo instalar la actualización y sigues con la versión actual. Vuelve a intentarlo más tarde.";
+function isUpdateFailureCode(code: string | null): code is UpdateFailureCode {
+  return code !== null && (updateFailureCodes as readonly string[]).includes(code);
+}
 
-/** The Spanish sentence for a failed installation; the shell's own detail is for the log. */
+/** The Spanish sentence for a failed installation, by the cause the shell names; its English detail is for the log. */
 export function updateFailureText(error: unknown): string {
-  const detail = error instanceof Error ? error.message : String(error);
-  return failureTexts.find(([pattern]) => pattern.test(detail))?.[1] ?? otherFailureText;
+  const code = shellFailureCode(error);
+  return failureTexts[isUpdateFailureCode(code) ? code : "internal"];
 }
