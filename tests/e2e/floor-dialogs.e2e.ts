@@ -164,7 +164,7 @@ describe("the floor menu and its logo", () => {
     await page.waitForSelector(".project-found");
     expect(backend.queries.map((q) => q.argument)).toEqual(["C:\\dev\\", "C:\\dev\\cafe-nandu"]);
     expect(await page.textContent(".project-found")).toBe(
-      "Esta carpeta ya tiene un proyecto. Importar: 1 agentes (a la plantilla) · CLAUDE.md",
+      "Esta carpeta ya tiene un proyecto. Importar: 1 agente (a la plantilla) · CLAUDE.md",
     );
     await saveScreenshot(page, "new-floor");
     await page.keyboard.press("Enter");

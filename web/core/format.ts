@@ -9,14 +9,19 @@ function groupDigits(digits: string): string {
   return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ".");
 }
 
+/** A whole number written as the "es" locale writes it: "9999", "12.345", "−3". */
+export function formatWholeNumber(value: number): string {
+  const rounded = Math.round(value);
+  const sign = rounded < 0 ? MINUS : "";
+  return `${sign}${groupDigits(String(Math.abs(rounded)))}`;
+}
+
 /**
  * Game money as a whole number and the currency: "−12.346 🍌". The sign is
  * taken after rounding, so an amount that rounds to zero never shows "−0".
  */
 export function formatMoney(amount: number, settings: Pick<EconomySettings, "currency">): string {
-  const rounded = roundHalfUp(amount);
-  const sign = rounded < 0 ? MINUS : "";
-  return `${sign}${groupDigits(String(Math.abs(rounded)))} ${settings.currency}`;
+  return `${formatWholeNumber(roundHalfUp(amount))} ${settings.currency}`;
 }
 
 function toDate(value: Date | string): Date {

@@ -1,6 +1,6 @@
 import { sendCommand, type ScannedProject } from "../core/link";
 import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import { projectFloorColors } from "./setupPaths";
+import { floorsCreated, projectFacts, projectFloorColors } from "./setupPaths";
 
 interface Props {
   baseDir: string;
@@ -18,17 +18,6 @@ interface Props {
 
 /** Set by the page on projects the backend has taken as floors, before it reports them. */
 export const pendingFloorId = "nuevo";
-
-function projectFacts(project: ScannedProject): string {
-  return [
-    project.agents !== 0 ? `${project.agents} agentes` : "",
-    project.instructions.join(" y "),
-    project.docs ? "documentación" : "",
-    project.floorId ? "ya es un piso" : "",
-  ]
-    .filter((part) => part !== "")
-    .join(" · ");
-}
 
 /**
  * Section 6: the projects found in the base folder, made into floors on
@@ -99,7 +88,7 @@ export function SetupProjects({ baseDir, projects, chosen, created, refused, onS
       )}
       {created > 0 && (
         <p className="muted-note">
-          {created === 1 ? `${created} piso creado` : `${created} pisos creados`}. Sus agentes quedan en la plantilla de
+          {floorsCreated(created)}. Sus agentes quedan en la plantilla de
           cada piso (Más → Plantilla) para que contrates a los que quieras.
         </p>
       )}

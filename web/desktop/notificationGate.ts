@@ -8,6 +8,9 @@
 // refused, no notification service, the program in front) lets the next
 // notice go out at once.
 
+import { counted } from "../core/counted";
+import { formatWholeNumber } from "../core/format";
+
 export interface Notice {
   /** The agent it is about; null for the building's own (the plan quota). */
   agentId: string | null;
@@ -44,8 +47,8 @@ export function summaryNotice(notices: readonly Notice[]): Notice {
   const more = notices.length - named.length;
   return {
     agentId: null,
-    title: `${notices.length} avisos nuevos`,
-    body: [...named, ...(more > 0 ? [`y ${more} más`] : [])].join(" · "),
+    title: counted(notices.length, "aviso nuevo", "avisos nuevos"),
+    body: [...named, ...(more > 0 ? [`y ${formatWholeNumber(more)} más`] : [])].join(" · "),
   };
 }
 

@@ -1,5 +1,6 @@
 // What the undo, backups and trash dialogs derive from query answers and the store.
 
+import { counted } from "../core/counted";
 import type { BackupEntry, CheckpointChange } from "../core/link";
 import type { Agent, Floor, RosterEntry } from "../core/records";
 
@@ -16,7 +17,7 @@ export function changeLabel(status: string): string | undefined {
 
 /** The undo button: "Deshacer 1 cambio", "Deshacer 12 cambios". */
 export function undoButtonLabel(count: number): string {
-  return `Deshacer ${count} ${count === 1 ? "cambio" : "cambios"}`;
+  return `Deshacer ${counted(count, "cambio", "cambios")}`;
 }
 
 const reasonLabels: Readonly<Record<string, string>> = {

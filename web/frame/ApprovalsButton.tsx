@@ -1,3 +1,4 @@
+import { countForm } from "../core/counted";
 import { pendingApprovals } from "../core/pendingApprovals";
 import type { AppState } from "../core/store";
 import { appStore, useAppStore } from "../core/store";
@@ -36,7 +37,7 @@ export function ApprovalsButton() {
       onClick={pressApprovals}
     >
       <span className="approvals-badge">{count}</span>
-      <span className="wide-only">{count === 1 ? "aprobación" : "aprobaciones"}</span>
+      <span className="wide-only">{countForm(count, "aprobación", "aprobaciones")}</span>
     </button>
   );
 }

@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { counted } from "../core/counted";
 import { backendUrl, connectBackend, followSharedSimulator } from "../core/link";
 import { shellBackendProbe } from "../core/link/simulatorFallback";
 import type { Source } from "../core/state";
@@ -48,9 +49,7 @@ export function CompactView({ forceSimulator }: { forceSimulator: boolean }) {
         <span className={`chip chip-${source}`}>{compactSourceWords[source]}</span>
         <span className="compact-space" />
         {visitorCount > 0 && (
-          <span className="compact-visitors">
-            {visitorCount} visitante{visitorCount === 1 ? "" : "s"}
-          </span>
+          <span className="compact-visitors">{counted(visitorCount, "visitante", "visitantes")}</span>
         )}
         <a
           className="compact-open"

@@ -3,6 +3,7 @@ import { shownFloorColor } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
 import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { cancelledTasksLine, retiredAgentsLine } from "./floorForm";
 import "./fields.css";
 import "./agents.css";
 
@@ -10,8 +11,6 @@ interface ArchiveFloorDialogProps {
   floorId: string;
   onClose(): void;
 }
-
-const plural = (n: number) => (n === 1 ? "" : "s");
 
 /** "Archivar piso": what archiving retires and cancels, and the button that does it. */
 export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps) {
@@ -46,7 +45,6 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
       onClose();
     });
   };
-  const agents = agentNames.length;
   return (
     <>
       <div className="dialog-body">
@@ -55,16 +53,8 @@ export function ArchiveFloorDialog({ floorId, onClose }: ArchiveFloorDialogProps
           pero su historial se conserva.
         </p>
         <ul className="archive-effects">
-          <li>
-            {agents === 0
-              ? "No tiene agentes."
-              : `Se retiran ${agents} agente${plural(agents)}: ${agentNames.join(", ")}.`}
-          </li>
-          <li>
-            {openTasks === 0
-              ? "No tiene tareas abiertas."
-              : `Se cancelan ${openTasks} tarea${plural(openTasks)} abierta${plural(openTasks)}.`}
-          </li>
+          <li>{retiredAgentsLine(agentNames)}</li>
+          <li>{cancelledTasksLine(openTasks)}</li>
           <li>{`No se borra nada de la carpeta ${floor.rootPath}.`}</li>
         </ul>
         <DeliveryFailure failure={delivery.failure} />

@@ -7,6 +7,7 @@ import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { DeliveryFailure, useDelivery } from "../work/useDelivery";
 import { Field, useFieldError } from "./Field";
+import { docsIndexLine } from "./floorForm";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";
@@ -169,7 +170,7 @@ export function ImportProjectDialog({ request }: { request: DialogRequest }) {
               disabled={preview.docs.length === 0}
               onChange={(event) => setDocs(event.target.checked)}
             />
-            {`Índice de documentación: ${preview.docs.length} archivos .md (no se copian; los agentes saben dónde buscar)`}
+            {docsIndexLine(preview.docs.length)}
           </label>
           {preview.skills.length > 0 && (
             <p className="muted-note">{`Skills del proyecto (se listan, no se cargan): ${preview.skills.join(", ")}`}</p>

@@ -198,7 +198,7 @@ describe("the project preview", () => {
     wait(300);
     other.resolve(agentsPreview("D:\\otro", 1));
     await flush();
-    expect(projectLine()).toBe("Esta carpeta ya tiene un proyecto. Importar: 1 agentes (a la plantilla)");
+    expect(projectLine()).toBe("Esta carpeta ya tiene un proyecto. Importar: 1 agente (a la plantilla)");
     typeInto(folderInput(), "D:\\web");
     expect(projectLine()).toBeNull();
     wait(300);

@@ -216,7 +216,7 @@ describe("the roster", () => {
   it.each([
     [{ instructions: ["CLAUDE.md", "AGENTS.md"], docs: true, skills: ["deploy", "seo"] }, "Proyecto: CLAUDE.md y AGENTS.md · índice de documentación · 2 skills (no se cargan)"],
     [{ instructions: [], docs: false, skills: [] }, "Proyecto: sin instrucciones"],
-    [{ instructions: ["CLAUDE.md"], skills: ["deploy"] }, "Proyecto: CLAUDE.md · 1 skills (no se cargan)"],
+    [{ instructions: ["CLAUDE.md"], skills: ["deploy"] }, "Proyecto: CLAUDE.md · 1 skill (no se cargan)"],
     [{ instructions: "CLAUDE.md", docs: "sí", skills: "deploy" }, "Proyecto: sin instrucciones"],
   ])("tells what the floor was imported from: %j", (project, line) => {
     run(() => appStore.setState({ floors: { f1: makeFloor({ id: "f1", project: project as FloorProject }) } }));

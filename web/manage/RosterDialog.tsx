@@ -5,10 +5,11 @@ import { desksPerFloor, floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
 import { sendCommand } from "../core/link";
 import { commandAckTimeoutMs } from "../core/link/commandTable";
-import type { Agent, Floor, FloorProject, RosterEntry } from "../core/records";
+import type { Agent, Floor, RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { floorProjectLine } from "./floorForm";
 import "./fields.css";
 import "./forms.css";
 import "./roster.css";
@@ -22,19 +23,6 @@ function shownFloorOf(listed: readonly Floor[], chosenId: string | null, rootPat
     (rootPath ? listed.find((floor) => sameFolder(floor.rootPath, rootPath)) : undefined) ??
     listed[0]
   );
-}
-
-const textList = (value: unknown): string[] =>
-  Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
-
-/** What an import found in the floor's project; the record comes from the backend unchecked beyond being a record. */
-function projectLine(project: FloorProject): string {
-  const instructions = textList(project.instructions);
-  let line = `Proyecto: ${instructions.length > 0 ? instructions.join(" y ") : "sin instrucciones"}`;
-  if (project.docs === true) line += " · índice de documentación";
-  const skills = textList(project.skills).length;
-  if (skills >= 1) line += ` · ${skills} skills (no se cargan)`;
-  return line;
 }
 
 /** The agent hired from an entry: its agent while the store holds it and it is not retired. */
@@ -212,7 +200,7 @@ export function RosterDialog({ request }: { request: DialogRequest }) {
           Importar proyecto…
         </button>
       </div>
-      {floor?.project && <p className="muted-note">{projectLine(floor.project)}</p>}
+      {floor?.project && <p className="muted-note">{floorProjectLine(floor.project)}</p>}
       {entries.length === 0 ? (
         <p className="muted-line">
           La plantilla está vacía. Importa el proyecto de la carpeta del piso o manda aquí a un agente desde su panel.

@@ -1,9 +1,11 @@
 // What the floor dialogs work out from what the user typed: the proposed
-// folder, the default colour, the messages and what a project preview found.
+// folder, the default colour, the messages, what a project preview found and
+// what archiving a floor does.
 
 import type { FloorChanges, ImportPreview, ImportProposal } from "../core/link";
-import type { Agent, Floor, Setup } from "../core/records";
+import type { Agent, Floor, FloorProject, Setup } from "../core/records";
 import { defaultBaseDir } from "../core/baseFolder";
+import { countForm, counted } from "../core/counted";
 import { floorColors } from "../core/floorColor";
 import { folderName, joinFolder } from "../core/format";
 import { floorSlug } from "../core/sim/worlds";
@@ -103,10 +105,41 @@ export function projectParts(proposal: ImportProposal): string[] {
   const agents = previewAgentCount(proposal);
   const instructions = listOf(proposal.instructions).map(String);
   const docs = listOf(proposal.docs).length;
-  if (agents > 0) parts.push(`${agents} agentes (a la plantilla)`);
+  if (agents > 0) parts.push(`${counted(agents, "agente", "agentes")} (a la plantilla)`);
   if (instructions.length > 0) parts.push(instructions.join(" y "));
-  if (docs > 0) parts.push(`índice de ${docs} documentos`);
+  if (docs > 0) parts.push(`índice de ${counted(docs, "documento", "documentos")}`);
   return parts;
+}
+
+/** The import's tick box for the documentation: how many Markdown files its index lists. */
+export function docsIndexLine(count: number): string {
+  return `Índice de documentación: ${counted(count, "archivo .md", "archivos .md")} (no se copian; los agentes saben dónde buscar)`;
+}
+
+const textList = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
+
+/** What an import brought into a floor; the record comes from the backend unchecked beyond being a record. */
+export function floorProjectLine(project: FloorProject): string {
+  const instructions = textList(project.instructions);
+  let line = `Proyecto: ${instructions.length > 0 ? instructions.join(" y ") : "sin instrucciones"}`;
+  if (project.docs === true) line += " · índice de documentación";
+  const skills = textList(project.skills).length;
+  if (skills >= 1) line += ` · ${counted(skills, "skill", "skills")} (no se cargan)`;
+  return line;
+}
+
+/** Archiving a floor retires its working agents: "Se retira 1 agente: Ana.", "Se retiran 2 agentes: Ana, Luis.". */
+export function retiredAgentsLine(names: readonly string[]): string {
+  if (names.length === 0) return "No tiene agentes.";
+  const verb = countForm(names.length, "Se retira", "Se retiran");
+  return `${verb} ${counted(names.length, "agente", "agentes")}: ${names.join(", ")}.`;
+}
+
+/** Archiving a floor cancels its open tasks: "Se cancela 1 tarea abierta.", "Se cancelan 3 tareas abiertas.". */
+export function cancelledTasksLine(count: number): string {
+  if (count === 0) return "No tiene tareas abiertas.";
+  return `${countForm(count, "Se cancela", "Se cancelan")} ${counted(count, "tarea abierta", "tareas abiertas")}.`;
 }
 
 /** What a change of the floor's folder does to the agents that work in the current one. */

@@ -143,7 +143,7 @@ describe("ArchiveFloorDialog", () => {
   it.each<[string, Agent[], Task[], string[]]>([
     ["one agent and one open task", [makeAgent({ id: "a1", floorId: "f1", name: "Lucía" }), makeAgent({ id: "a2", floorId: "f1", status: "retired" })],
       [makeTask({ id: "t1", floorId: "f1", status: "waiting" }), makeTask({ id: "t2", floorId: "f1", status: "done" })],
-      ["Se retiran 1 agente: Lucía.", "Se cancelan 1 tarea abierta."]],
+      ["Se retira 1 agente: Lucía.", "Se cancela 1 tarea abierta."]],
     ["two of each", [makeAgent({ id: "a1", floorId: "f1", name: "Lucía" }), makeAgent({ id: "a2", floorId: "f1", name: "Tomás", status: "paused" })],
       [makeTask({ id: "t1", floorId: "f1" }), makeTask({ id: "t2", floorId: "f1", status: "doing" }), makeTask({ id: "t3", floorId: "f2" })],
       ["Se retiran 2 agentes: Lucía, Tomás.", "Se cancelan 2 tareas abiertas."]],
