@@ -18,6 +18,9 @@ describe("formatMoney", () => {
     [-12345.6, "\u221212.346 🍌"],
     [-2.5, "\u22122 🍌"],
     [2.5, "3 🍌"],
+    // Zero never carries a sign: not a negative zero, nor a small loss that rounds to nothing.
+    [-0, "0 🍌"],
+    [-1e-9, "0 🍌"],
     [-0.4, "0 🍌"],
     [-0.5, "0 🍌"],
     [-0.6, "\u22121 🍌"],

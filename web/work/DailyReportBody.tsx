@@ -1,3 +1,4 @@
+import { counted } from "../core/counted";
 import { shownFloorColor } from "../core/floorColor";
 import { formatMoney } from "../core/format";
 import { roleIcon, roleLabel } from "../core/roles";
@@ -24,7 +25,7 @@ function AgentDayRow({ stats }: { stats: AgentDayStats }) {
             ↘ {text}
           </div>
         ))}
-        {stats.errors > 0 && <div className="report-errors">! {stats.errors} error(es)</div>}
+        {stats.errors > 0 && <div className="report-errors">! {counted(stats.errors, "error", "errores")}</div>}
       </td>
       <td>
         {stats.asked} / {stats.messages}
@@ -44,14 +45,21 @@ export function DailyReportBody({ report }: { report: DailyReport }) {
       {economy && economy.lines.length > 0 && (
         <section>
           <h3>Economía</h3>
-          <table className="report-table">
+          <table className="report-table report-money">
+            <thead>
+              <tr>
+                <th>Caja</th>
+                <th>Ingresos</th>
+                <th>Gastos</th>
+                <th>Beneficio</th>
+              </tr>
+            </thead>
             <tbody>
               {economy.lines.map((line) => (
-                <tr key={line.account}>
+                <tr key={line.account} title={line.notes.join("\n")}>
                   <td>{line.name}</td>
-                  <td title={line.notes.join("\n")}>
-                    +{formatMoney(line.income, economy.settings)} / −{formatMoney(line.spend, economy.settings)}
-                  </td>
+                  <td>{formatMoney(line.income, economy.settings)}</td>
+                  <td>{formatMoney(line.spend, economy.settings)}</td>
                   <td>
                     <b>{formatMoney(line.income - line.spend, economy.settings)}</b>
                   </td>

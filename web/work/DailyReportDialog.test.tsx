@@ -90,13 +90,20 @@ describe("the daily report dialog", () => {
     const tomas = [...dialog().querySelectorAll(".report-floor tbody tr")][2];
     expect([...tomas.querySelectorAll("td")].map((td) => td.textContent)).toEqual([
       "🎨 TomásDiseño",
-      "🤝 Revisar textos → ?↘ Diseñar el logo ← Lucía! 2 error(es)",
+      "🤝 Revisar textos → ?↘ Diseñar el logo ← Lucía! 2 errores",
       "0 / 0",
       "—",
       "$0.00",
     ]);
-    const money = [...dialog().querySelectorAll("section:first-child tr")].map((tr) => tr.textContent);
-    expect(money[0]).toBe("Tienda online+880 🍌 / −1000 🍌−120 🍌");
+    const money = [...dialog().querySelectorAll("section:first-child tr")].map((tr) =>
+      [...tr.querySelectorAll("th, td")].map((cell) => cell.textContent),
+    );
+    expect(money).toEqual([
+      ["Caja", "Ingresos", "Gastos", "Beneficio"],
+      ["Tienda online", "880 🍌", "1000 🍌", "−120 🍌"],
+      ["Caja del calvorna", "120 🍌", "0 🍌", "120 🍌"],
+      ["f-gone", "0 🍌", "50 🍌", "−50 🍌"],
+    ]);
     expect(button("Descargar .md")?.disabled).toBe(false);
 
     run(() => appStore.setState({ auth: "plan" }));

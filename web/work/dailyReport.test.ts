@@ -57,6 +57,7 @@ describe("text from records in the Markdown", () => {
     report.floors[1]!.agents[0]!.tasksDone = ["Portada\n## Piso Forjado — $0.00", "Logo\r\n- [x] pagado"];
     report.floors[2]!.floor = { ...report.floors[2]!.floor, name: "# Falso\n```" };
     report.economy!.lines[0]!.notes = ["- Sueldo\u2028~~~ fin: −70 🍌"];
+    report.economy!.lines[1]!.name = "Caja | falsa\n| x |";
     const lines = reportMarkdown(report, apiCostNote, {}).split("\n");
     expect(lines.filter((line) => line.startsWith("## "))).toEqual([
       "## Piso Viejo — $0.00",
@@ -66,6 +67,8 @@ describe("text from records in the Markdown", () => {
     ]);
     expect(lines).toContain("- Tareas hechas: Portada ## Piso Forjado — $0.00; Logo - [x] pagado");
     expect(lines).toContain("- \\- Sueldo ~~~ fin: −70 🍌");
+    // A bar in a name stays inside its cell: the row keeps its four columns.
+    expect(lines).toContain("| Caja \\| falsa \\| x \\| | 120 🍌 | 0 🍌 | 120 🍌 |");
     expect(lines.some((line) => /^\s*(`{3}|~{3})/.test(line))).toBe(false);
   });
 
@@ -134,7 +137,11 @@ describe("buildDailyReport", () => {
         "Sin actividad de agentes este día.",
         "## Economía",
         "",
-        "### Tienda online: +0 🍌 / −70 🍌 = −70 🍌",
+        "| Caja | Ingresos | Gastos | Beneficio |",
+        "| --- | ---: | ---: | ---: |",
+        "| Tienda online | 0 🍌 | 70 🍌 | −70 🍌 |",
+        "",
+        "### Tienda online",
         "- Sueldo: −70 🍌",
         "",
       ].join("\n"),

@@ -1,8 +1,9 @@
 // The daily report as a Markdown text, for the clipboard and the downloaded file.
 
+import { counted } from "../core/counted";
 import { formatMoney, formatUsd } from "../core/format";
 import { roleLabel, type RoleTable } from "../core/roles";
-import type { AgentDayStats, DailyReport } from "./dailyReport";
+import type { AgentDayStats, DailyReport, EconomyDayLine } from "./dailyReport";
 
 /** The cost note while signed in with the Claude plan, where the cost is an API-price estimate. */
 export const planCostNote = "(estimado en precio de API; con el plan de Claude no se cobra aparte)";
@@ -26,17 +27,39 @@ export function recordText(text: string): string {
 function agentLines(stats: AgentDayStats, roles: RoleTable): string[] {
   const lines = [`### ${recordText(stats.agent.name)} (${recordText(roleLabel(roles, stats.agent.role))}) — ${formatUsd(stats.cost)}`];
   if (stats.tasksDone.length > 0) lines.push(`- Tareas hechas: ${stats.tasksDone.map(recordText).join("; ")}`);
-  lines.push(`- Mensajes: ${stats.asked} recibidos, ${stats.messages} respuestas`);
+  lines.push(`- Mensajes: ${counted(stats.asked, "recibido", "recibidos")}, ${counted(stats.messages, "respuesta", "respuestas")}`);
   if (stats.tools > 0) {
     const top = stats.topTools.length > 0 ? ` (${stats.topTools.map(recordText).join(", ")})` : "";
     lines.push(`- Herramientas: ${stats.tools}${top}`);
   }
   const { asked, approved, denied } = stats.approvals;
-  if (asked > 0) lines.push(`- Aprobaciones: ${asked} pedidas, ${approved} aprobadas, ${denied} negadas`);
+  if (asked > 0) {
+    const answers = [counted(asked, "pedida", "pedidas"), counted(approved, "aprobada", "aprobadas"), counted(denied, "negada", "negadas")];
+    lines.push(`- Aprobaciones: ${answers.join(", ")}`);
+  }
   if (stats.handoffsOut.length > 0) lines.push(`- Pasó trabajo: ${stats.handoffsOut.map(recordText).join("; ")}`);
   if (stats.handoffsIn.length > 0) lines.push(`- Recibió trabajo: ${stats.handoffsIn.map(recordText).join("; ")}`);
   if (stats.errors > 0) lines.push(`- Errores: ${stats.errors}`);
   lines.push("");
+  return lines;
+}
+
+/** A record's text inside a table cell, where a vertical bar would end the cell. */
+function cellText(text: string): string {
+  return recordText(text).replace(/\|/g, "\\|");
+}
+
+/** The day's money: a table of the accounts, then each account's movements under its name. */
+function economyMarkdown(accounts: readonly EconomyDayLine[], money: (amount: number) => string): string[] {
+  if (accounts.length === 0) return ["Sin movimientos este día.", ""];
+  const lines = ["| Caja | Ingresos | Gastos | Beneficio |", "| --- | ---: | ---: | ---: |"];
+  for (const line of accounts) {
+    lines.push(`| ${cellText(line.name)} | ${money(line.income)} | ${money(line.spend)} | ${money(line.income - line.spend)} |`);
+  }
+  lines.push("");
+  for (const line of accounts) {
+    lines.push(`### ${recordText(line.name)}`, ...line.notes.map((note) => `- ${recordText(note)}`), "");
+  }
   return lines;
 }
 
@@ -48,14 +71,8 @@ export function reportMarkdown(report: DailyReport, costNote: string, roles: Rol
     for (const stats of summary.agents) lines.push(...agentLines(stats, roles));
   }
   if (report.economy) {
-    const money = (amount: number) => formatMoney(amount, report.economy!.settings);
-    lines.push("## Economía", "");
-    if (report.economy.lines.length === 0) lines.push("Sin movimientos este día.", "");
-    for (const line of report.economy.lines) {
-      lines.push(`### ${recordText(line.name)}: +${money(line.income)} / −${money(line.spend)} = ${money(line.income - line.spend)}`);
-      for (const note of line.notes) lines.push(`- ${recordText(note)}`);
-      lines.push("");
-    }
+    const { settings } = report.economy;
+    lines.push("## Economía", "", ...economyMarkdown(report.economy.lines, (amount) => formatMoney(amount, settings)));
   }
   return lines.join("\n");
 }
