@@ -133,7 +133,7 @@ describe("the floor menu and its logo", () => {
     await page.click("text=Piso ▾");
     await page.click("text=Nombre, color y carpeta");
     expect(await page.getAttribute('[role="dialog"]', "aria-label")).toBe("Ajustes del piso");
-    await page.fill('.field:has-text("Carpeta del PC") input', "D:\\web\\app");
+    await page.fill('.field:has-text("Carpeta del piso") input', "D:\\web\\app");
     expect(await page.textContent(".folder-note")).toBe(
       "Lucía pasará a trabajar en la carpeta nueva y empezará una conversación nueva con Claude (el chat del calvorna se conserva).",
     );

@@ -106,7 +106,7 @@ describe("form fields with their errors shown", () => {
       wrong("Nombre", "Ya existe un rol con ese nombre."),
       plain("Modelo sugerido"),
       ...permissions.map(plain),
-      plain("Palabras para el handoff (separadas por comas)"),
+      plain("Palabras para pasarle trabajo (separadas por comas)"),
       plain("Prompt base"),
     ]);
     await page.keyboard.press("Escape");

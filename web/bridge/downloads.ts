@@ -19,11 +19,16 @@ export function listenForDownloads(heard: (outcome: DownloadOutcome) => void): (
   if (!shell) return () => {};
   return shell.listen("download", ({ payload }) => {
     const outcome = readOutcome(payload);
-    if (outcome) heard(outcome);
+    if (!outcome) return;
+    // The shell's reason is the toolkit's own, in English: it goes to the console, the user reads Spanish.
+    if (!outcome.saved) console.warn(`NIRAL: a download was not saved (${outcome.error})`);
+    heard(outcome);
   });
 }
 
 /** What the page tells the user of a download. */
 export function downloadNotice(outcome: DownloadOutcome): string {
-  return outcome.saved ? `Guardado en ${outcome.path}` : `No se pudo guardar la descarga: ${outcome.error}`;
+  return outcome.saved
+    ? `Guardado en ${outcome.path}`
+    : "No se pudo guardar la descarga en la carpeta de descargas. Comprueba que queda espacio libre y que se puede escribir en ella.";
 }

@@ -20,10 +20,10 @@ afterEach(() => {
 
 describe("the default base folder", () => {
   it.each([
-    ["in a browser", null, "C:\\dev", "C:\\dev\\cliente", "C:\\Users\\…\\Documents\\NIRAL\\exportaciones\\niral-…"],
+    ["in a browser", null, "C:\\dev", "C:\\dev\\cliente", "~/…/NIRAL/exportaciones/niral-…"],
     ["in the shell", "/home/ana", "/home/ana/dev", "/home/ana/dev/cliente", "/home/ana/…/NIRAL/exportaciones/niral-…"],
     ["in the shell, home with a trailing slash", "/home/ana/", "/home/ana/dev", "/home/ana/dev/cliente", "/home/ana/…/NIRAL/exportaciones/niral-…"],
-    ["in a shell that gave no home", "", "C:\\dev", "C:\\dev\\cliente", "C:\\Users\\…\\Documents\\NIRAL\\exportaciones\\niral-…"],
+    ["in a shell that gave no home", "", "C:\\dev", "C:\\dev\\cliente", "~/…/NIRAL/exportaciones/niral-…"],
   ])("%s", (_, home, base, example, exported) => {
     if (home !== null) insideShell(home);
     expect(defaultBaseDir()).toBe(base);

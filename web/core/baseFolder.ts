@@ -18,9 +18,12 @@ export function exampleFolder(name: string): string {
   return joinFolder(defaultBaseDir(), name);
 }
 
-/** Where an exported building may lie, for the placeholder of the import field. */
+/**
+ * Where an exported building may lie, for the placeholder of the import field:
+ * under the user's home, written as "~" when the page does not know it.
+ */
 export function exampleExportPath(): string {
   const home = desktopShell()?.home;
-  if (typeof home !== "string" || home.trim() === "") return "C:\\Users\\…\\Documents\\NIRAL\\exportaciones\\niral-…";
-  return ["…", "NIRAL", "exportaciones", "niral-…"].reduce(joinFolder, home);
+  const start = typeof home === "string" && home.trim() !== "" ? home : "~/";
+  return ["…", "NIRAL", "exportaciones", "niral-…"].reduce(joinFolder, start);
 }

@@ -124,7 +124,7 @@ export function BackupsDialog() {
         <button
           type="button"
           className="btn"
-          title="En Documentos\NIRAL\exportaciones: para guardarla aparte o llevar el calvorna a otro PC"
+          title="Guarda el calvorna entero en un archivo, en la carpeta de exportaciones del backend: para tenerlo aparte o llevarlo a otra computadora"
           disabled={exporting.sending}
           onClick={() => exporting.deliver(sendCommand("exportBuilding"))}
         >

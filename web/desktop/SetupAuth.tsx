@@ -39,7 +39,7 @@ export function SetupAuth({ auth, recheckAfter }: Props) {
           disabled={delivery.sending}
           onChange={() => delivery.deliver(sendCommand("setAuth", "plan"))}
         />
-        <span>Con tu plan de Claude (Pro / Max): la sesión iniciada en este PC, sin coste aparte.</span>
+        <span>Con tu plan de Claude (Pro / Max): la sesión iniciada en esta computadora, sin coste aparte.</span>
       </label>
       <label className="check-row">
         <input
@@ -70,7 +70,7 @@ export function SetupAuth({ auth, recheckAfter }: Props) {
         </button>
       </div>
       <DeliveryFailure failure={delivery.failure} />
-      <p className="muted-note">La clave se guarda solo en este PC, en el archivo .env de la carpeta de datos del calvorna.</p>
+      <p className="muted-note">La clave se guarda solo en esta computadora, en el archivo .env de la carpeta de datos del calvorna.</p>
     </section>
   );
 }

@@ -232,7 +232,7 @@ describe("the backups dialog", () => {
     open({ kind: "backups" });
     const field = box().querySelector<HTMLInputElement>(".backups-path")!;
     expect(field.getAttribute("spellcheck")).toBe("false");
-    expect(field.placeholder).toBe("C:\\Users\\…\\Documents\\NIRAL\\exportaciones\\niral-…");
+    expect(field.placeholder).toBe("~/…/NIRAL/exportaciones/niral-…");
     typeInto(field, "  abc  ");
     expect(button("Importar")?.disabled).toBe(true);
     typeInto(field, "  C:\\x\\niral-1.zip ");

@@ -49,7 +49,7 @@ describe("the visitor panel", () => {
     expect(texts(".visitor-title")).toEqual(["Visitante · tienda"]);
     expect(panel()!.textContent).toContain("Sesión de Claude Code abierta en una terminal");
     expect(texts(".visitor-floor")).toEqual(["piso Tienda online"]);
-    expect(texts(".visitor-card-value")).toEqual(["C:\\dev\\tienda\\", "PostToolUse", "09:41"]);
+    expect(texts(".visitor-card-value")).toEqual(["C:\\dev\\tienda\\", "Usó una herramienta", "09:41"]);
     expect(texts(".visitor-log-empty")).toEqual(["Sin actividad de herramientas todavía."]);
     expect(texts(".visitor-note")).toEqual([
       "Solo lectura: a una sesión abierta en la terminal no se le pueden mandar mensajes desde el calvorna.",
@@ -58,6 +58,18 @@ describe("the visitor panel", () => {
     run(() => appStore.getState().selectVisitor("v2"));
     expect(texts(".visitor-title")).toEqual(["Visitante · notas"]);
     expect(texts(".visitor-floor")).toEqual(["sin piso (planta baja)"]);
+  });
+
+  it("says in words what the session's last hook means, and shows a hook it has no words for by its name", () => {
+    const lastEventAfter = (lastEvent: string) => {
+      const visitor = { ...appStore.getState().visitors.v1!, lastEvent };
+      run(() => appStore.getState().applyEvent(event({ type: "visitor.seen", ts: "2026-12-13T09:42:00", visitor })));
+      return texts(".visitor-card-value")[1];
+    };
+    expect(lastEventAfter("PreToolUse")).toBe("Va a usar una herramienta");
+    expect(lastEventAfter("Stop")).toBe("Terminó de responder");
+    expect(lastEventAfter("UserPromptSubmit")).toBe("Recibió un mensaje");
+    expect(lastEventAfter("HookNuevo")).toBe("HookNuevo");
   });
 
   it("lists the last 20 tool calls, newest first, with their icons and times", () => {

@@ -1,6 +1,7 @@
 import { folderName, formatTime } from "../core/format";
 import type { ToolActivity, Visitor } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
+import { visitorEventText } from "./hookEvents";
 import "./visitor.css";
 
 const noActivity: readonly ToolActivity[] = [];
@@ -52,7 +53,7 @@ export function VisitorPanel() {
         </div>
         <div className="visitor-card visitor-card-event">
           <div className="visitor-card-label">Último evento</div>
-          <div className="visitor-card-value">{visitor.lastEvent}</div>
+          <div className="visitor-card-value">{visitorEventText(visitor.lastEvent)}</div>
         </div>
         <div className="visitor-card">
           <div className="visitor-card-label">Visto</div>

@@ -55,7 +55,7 @@ describe("saving", () => {
   it("sends the trimmed name and folder and the create-folder tick", () => {
     open();
     typeInto(input("Nombre"), "  Tienda online ");
-    typeInto(input("Carpeta del PC"), " D:\\web\\tienda ");
+    typeInto(input("Carpeta del piso"), " D:\\web\\tienda ");
     tick(root().querySelector<HTMLInputElement>(".check-line input"));
     submit();
     expect(calls).toEqual([["updateFloor", ["f1", { name: "Tienda online", rootPath: "D:\\web\\tienda", createFolder: false }]]]);
@@ -63,7 +63,7 @@ describe("saving", () => {
 
   it.each([
     ["an empty name", "Nombre", "   "],
-    ["a folder of two characters", "Carpeta del PC", " D: "],
+    ["a folder of two characters", "Carpeta del piso", " D: "],
   ])("cannot save with %s", (_, label, text) => {
     open();
     typeInto(input(label), text);
@@ -98,9 +98,9 @@ describe("the folder note", () => {
   it("shows the tick box and note only while the folder differs", () => {
     open();
     expect(root().querySelector(".check-line")).toBeNull();
-    typeInto(input("Carpeta del PC"), "C:\\dev\\tienda ");
+    typeInto(input("Carpeta del piso"), "C:\\dev\\tienda ");
     expect(note()).toBeNull();
-    typeInto(input("Carpeta del PC"), "C:\\dev\\tienda2");
+    typeInto(input("Carpeta del piso"), "C:\\dev\\tienda2");
     expect(root().querySelector(".check-line")?.textContent).toBe("Crear la carpeta si no existe");
     expect(note()).toBe("Ningún agente del piso usa la carpeta actual.");
   });
@@ -119,7 +119,7 @@ describe("the folder note", () => {
     setAgents([...agents]);
     run(() => appStore.setState({ source }));
     open();
-    typeInto(input("Carpeta del PC"), "D:\\nueva");
+    typeInto(input("Carpeta del piso"), "D:\\nueva");
     expect(note()).toBe(text);
   });
 });

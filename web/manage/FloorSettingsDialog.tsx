@@ -63,7 +63,7 @@ function FloorSettingsForm({ floor, onClose }: { floor: Floor; onClose(): void }
           <span className="field-label">Color</span>
           <FloorColorSwatches mode="toggle" value={form.color} onChange={(color) => change({ color })} />
         </div>
-        <Field label="Carpeta del PC">
+        <Field label="Carpeta del piso">
           {(control) => (
             <input
               {...control}

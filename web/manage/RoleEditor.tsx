@@ -111,7 +111,7 @@ export function RoleEditor({ role, isNew, takenKeys, onSaved }: RoleEditorProps)
         held={role.permissions}
         onChange={(permissions) => change({ permissions })}
       />
-      <Field label="Palabras para el handoff (separadas por comas)">
+      <Field label="Palabras para pasarle trabajo (separadas por comas)">
         {(control) => (
           <input
             {...control}

@@ -99,7 +99,7 @@ describe("saving a role", () => {
     press(buttonNamed("+ Nuevo rol"));
     expect(document.activeElement).toBe(field("Nombre"));
     typeInto(field("Nombre"), "  Arquitecto de datos ");
-    typeInto(field("Palabras para el handoff (separadas por comas)"), " datos, ,arquitectura ,, bi ,");
+    typeInto(field("Palabras para pasarle trabajo (separadas por comas)"), " datos, ,arquitectura ,, bi ,");
     typeInto(field("Prompt base"), "# Arquitecto\n");
     press(saveButton());
     await waitFor(() => backend.commands.length === 1, "the save");

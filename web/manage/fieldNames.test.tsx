@@ -74,7 +74,7 @@ describe("with errors shown, every field keeps its label as its name and is desc
     appStore.setState({ floors: { f1: floor } });
     open({ kind: "floorSettings", floorId: "f1" });
     typeInto(control("Nombre"), "");
-    expect(fields()).toEqual([plain("Nombre"), plain("Carpeta del PC")]);
+    expect(fields()).toEqual([plain("Nombre"), plain("Carpeta del piso")]);
   });
 
   it("agent editor", () => {
@@ -105,7 +105,7 @@ describe("with errors shown, every field keeps its label as its name and is desc
       wrong("Nombre", "Ya existe un rol con ese nombre."),
       plain("Modelo sugerido"),
       ...permissions.map(plain),
-      plain("Palabras para el handoff (separadas por comas)"),
+      plain("Palabras para pasarle trabajo (separadas por comas)"),
       plain("Prompt base"),
     ]);
   });
