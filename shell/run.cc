@@ -114,15 +114,11 @@ std::shared_ptr<InstanceClaim> claim_data_folder(const platform::ApplicationCont
 }
 
 // The page's tests drive the main window through the engine's WebDriver when
-// the program is started with this switch. A Release build has no switch.
+// the program is started with this switch.
 bool automation_switch_given() {
-#ifdef NIRAL_AUTOMATION_SWITCH
   const std::vector<std::string> arguments = platform::process_arguments();
   return arguments.size() > 1 &&
          std::find(arguments.begin() + 1, arguments.end(), "--automation") != arguments.end();
-#else
-  return false;
-#endif
 }
 
 void bring_main_window_forward(platform::App& app) {
@@ -148,7 +144,7 @@ void run_with(StartupHooks hooks) {
   platform::ApplicationContext context = build_context(hooks.context_thread_body);
   const std::shared_ptr<InstanceClaim> claim = claim_data_folder(context);
   if (hooks.extend) hooks.extend(builder, context);
-  if (automation_switch_given()) builder.allow_automation_of("main");
+  if (hooks.automation_switch && automation_switch_given()) builder.allow_automation_of("main");
 
   auto built = builder.build(std::move(context));
   if (!built) stop_fatally("no se pudo construir la aplicación: " + built.error().message);

@@ -15,14 +15,15 @@ namespace niral::shell {
 // shortcut, start at login, notifications, in that order, then the backend
 // status the page asks before it falls back to its simulator), installs the
 // backend's setup hook, builds the configuration on its own thread, builds the
-// application and runs the event loop until the process ends. Reads one
-// argument only, and not in a Release build: `--automation` lets a WebDriver
-// client drive the main window's page (the page's tests). A restart passes
-// the process's own arguments on unchanged.
+// application and runs the event loop until the process ends. Reads no
+// argument; a restart passes the process's own arguments on unchanged.
 [[noreturn]] void run();
 
 // What a test build of the entry may change; the program itself uses none.
 struct StartupHooks {
+  // Reads one argument: `--automation` lets a WebDriver client drive the
+  // main window's page (the page's tests in the real window).
+  bool automation_switch = false;
   // The body of the configuration thread.
   ContextThreadBody context_thread_body = context_thread_main;
   // Runs after the five plugins are registered and the context is built,

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { ProgramUnderTest } from "./support/program";
+import { existsSync } from "node:fs";
+import { ProgramUnderTest, programWithoutAutomationPath } from "./support/program";
 
 let program: ProgramUnderTest | undefined;
 afterEach(async () => {
@@ -10,6 +11,12 @@ afterEach(async () => {
 describe("driving the program's window", () => {
   it("refuses a WebDriver session when the program was started plainly", async () => {
     program = await ProgramUnderTest.start({ automation: false });
+    await expect(program.session()).rejects.toThrow(/SessionNotCreated|Failed to match capabilities/i);
+  });
+
+  it("refuses a WebDriver session in the program as run.sh builds it, even with the test switch", async () => {
+    expect(existsSync(programWithoutAutomationPath), `${programWithoutAutomationPath} is built by a test build (NIRAL_AUTOMATION=ON)`).toBe(true);
+    program = await ProgramUnderTest.start({ automation: true, program: programWithoutAutomationPath });
     await expect(program.session()).rejects.toThrow(/SessionNotCreated|Failed to match capabilities/i);
   });
 

@@ -12,6 +12,8 @@ import { freePort } from "../../backend/testBackend";
 
 export const repoRoot = path.resolve(fileURLToPath(new URL("../../..", import.meta.url)));
 export const programPath = path.join(repoRoot, "build", "shell", "niral");
+/** The same program built as `run.sh` builds it, without the test switch (built beside it in a test build). */
+export const programWithoutAutomationPath = path.join(repoRoot, "build", "shell", "niral_without_automation");
 export const outputDir = path.join(repoRoot, "test-output");
 /** Debian's webkit2gtk-driver: the engine's own W3C WebDriver. */
 export const driverPath = "/usr/bin/WebKitWebDriver";
@@ -72,6 +74,8 @@ async function endGroup(child: ChildProcess): Promise<void> {
 export interface StartOptions {
   /** Starts the program with its test switch, which lets the driver in. */
   automation: boolean;
+  /** The executable to start; the test build of the program unless said. */
+  program?: string;
 }
 
 /** A running program with the driver pointed at it; `driver()` opens the session. */
@@ -108,7 +112,7 @@ export class ProgramUnderTest {
     const inspectorPort = await freePort();
     const logFile = path.join(scratch, "program.log");
     const log = openSync(logFile, "a");
-    const program = spawn(programPath, options.automation ? ["--automation"] : [], {
+    const program = spawn(options.program ?? programPath, options.automation ? ["--automation"] : [], {
       cwd: scratch,
       detached: true,
       stdio: ["ignore", log, log],
