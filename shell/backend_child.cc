@@ -140,7 +140,7 @@ void reap(pid_t pid) {
 
 platform::Result<BackendChild> BackendChild::start(const BackendLaunch& launch,
                                                    const std::vector<std::string>& environment,
-                                                   std::string marker) {
+                                                   std::string marker, const LogSink& log) {
   const auto program =
       find_program(launch.program, search_path_of(environment), is_executable_file);
   if (!program) return platform::make_error(system_error_text(ENOENT));
@@ -184,7 +184,7 @@ platform::Result<BackendChild> BackendChild::start(const BackendLaunch& launch,
   std::optional<BackendWatchdog> watchdog;
   if (const auto started = process_start_time(pid)) {
     watchdog = BackendWatchdog::start(
-        ProcessSet{.group = pid, .marker = marker, .started_since = *started});
+        ProcessSet{.group = pid, .marker = marker, .started_since = *started}, log);
   }
   return BackendChild(pid, std::move(marker), std::move(watchdog));
 }

@@ -13,6 +13,7 @@
 #include "platform/result.h"
 #include "shell/backend_launch.h"
 #include "shell/backend_watchdog.h"
+#include "shell/log_record.h"
 
 namespace niral::shell {
 
@@ -27,9 +28,11 @@ class BackendChild {
   // a watchdog then ends the rest of its set (see backend_watchdog.h).
   // Spawn from a long-lived thread: that signal follows the spawning thread.
   // `marker` ("NAME=value") must be one of the entries of `environment`.
+  // `log` hears of a watchdog that had to be replaced.
   static platform::Result<BackendChild> start(const BackendLaunch& launch,
                                               const std::vector<std::string>& environment,
-                                              std::string marker);
+                                              std::string marker,
+                                              const LogSink& log = discard_log());
 
   BackendChild(BackendChild&& other) noexcept;
   BackendChild& operator=(BackendChild&& other) noexcept;

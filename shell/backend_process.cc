@@ -74,7 +74,7 @@ std::optional<BackendChild> launch_backend(const BackendSearch& search,
   std::erase_if(child_env,
                 [&](const std::string& entry) { return entry.starts_with(marker_name); });
   child_env.push_back(marker);
-  auto child = BackendChild::start(*plan.launch, child_env, std::move(marker));
+  auto child = BackendChild::start(*plan.launch, child_env, std::move(marker), log);
   if (!child) {
     log(LogRecord{LogLevel::kError, kLogTarget,
                   "no se pudo arrancar el backend con " + plan.launch->program.string() + ": " +

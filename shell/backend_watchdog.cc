@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -11,11 +12,14 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "shell/backend_launch.h"
 #include "shell/backend_record.h"
+#include "shell/unique_fd.h"
 
 namespace niral::shell {
 namespace {
@@ -74,6 +78,28 @@ bool environment_holds_marker(pid_t pid, std::string_view marker) {
   return found;
 }
 
+// Whether threads besides the main one are listed for `pid`: a process whose
+// main thread has exited reads as a zombie while they run on (see
+// process_group.h).
+bool has_other_threads(pid_t pid) {
+  char path[64];
+  proc_path(path, pid, "task");
+  const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  alignas(dirent64) static char entries[4096];
+  int threads = 0;
+  for (long got;
+       threads < 2 && (got = ::syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0;) {
+    for (long offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + offset);
+      offset += entry->d_reclen;
+      if (entry->d_name[0] != '.') ++threads;
+    }
+  }
+  ::close(folder);
+  return threads > 1;
+}
+
 bool is_member(pid_t pid, const Watch& watch) {
   char path[64];
   proc_path(path, pid, "stat");
@@ -85,7 +111,7 @@ bool is_member(pid_t pid, const Watch& watch) {
   if (got <= 0) return false;
   const std::string_view stat_text(text, static_cast<std::size_t>(got));
   const auto stat = parse_process_stat(stat_text);
-  if (!stat || stat->state == 'Z' || stat->state == 'X') return false;
+  if (!stat || stat->state == 'X' || (stat->state == 'Z' && !has_other_threads(pid))) return false;
   if (parse_start_time(stat_text).value_or(0) < watch.started_since) return false;
   return (watch.group > 0 && stat->group == watch.group) ||
          environment_holds_marker(pid, watch.marker);
@@ -159,9 +185,12 @@ bool wait_for_no_member(const Watch& watch, long limit_ms) {
   ::_exit(0);
 }
 
-}  // namespace
+struct Helper {
+  pid_t pid = -1;
+  UniqueFd shell_end;  // the only writing end of the pipe the helper waits on
+};
 
-std::optional<BackendWatchdog> BackendWatchdog::start(const ProcessSet& set) {
+std::optional<Helper> fork_helper(const ProcessSet& set) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   UniqueFd helper_end(ends[0]);
@@ -170,26 +199,101 @@ std::optional<BackendWatchdog> BackendWatchdog::start(const ProcessSet& set) {
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) watch_shell(helper_end.get(), watch);
-  return BackendWatchdog(pid, std::move(shell_end));
+  return Helper{pid, std::move(shell_end)};
+}
+
+// Leaves the helper: it exits at once on the byte, and is reaped here.
+void dismiss_helper(Helper& helper) {
+  const char dismissed = kDismissed;
+  (void)!::write(helper.shell_end.get(), &dismissed, 1);
+  helper.shell_end.reset();
+  // ECHILD: the main loop's watch reaped it just before it was removed.
+  while (::waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  helper.pid = -1;
+}
+
+}  // namespace
+
+struct BackendWatchdog::State {
+  std::mutex mutex;
+  const ProcessSet set;
+  const LogSink log;
+  Helper helper;
+  guint watch = 0;  // the main loop's child watch on the helper
+  bool dismissed = false;
+
+  State(ProcessSet watched, LogSink sink) : set(std::move(watched)), log(std::move(sink)) {}
+
+  // With the mutex held: starts watching the current helper.
+  static void watch_helper(const std::shared_ptr<State>& state) {
+    state->watch = g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, state->helper.pid, &State::on_helper_ended,
+        new std::shared_ptr<State>(state),
+        [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+  }
+
+  static void on_helper_ended(GPid pid, gint, gpointer data) {
+    const auto& state = *static_cast<std::shared_ptr<State>*>(data);
+    std::lock_guard lock(state->mutex);
+    // The watch fires once, and the main loop has reaped the helper.
+    state->watch = 0;
+    if (state->dismissed || state->helper.pid != pid) return;
+    state->helper = Helper{};
+    auto replacement = fork_helper(state->set);
+    if (!replacement) {
+      state->log(LogRecord{LogLevel::kError, kLogTarget,
+                           "el vigía del backend (niral-vigia, proceso " + std::to_string(pid) +
+                               ") terminó y no pude arrancar otro: si NIRAL se cierra de golpe, "
+                               "el backend seguirá en marcha hasta el próximo arranque"});
+      return;
+    }
+    state->helper = std::move(*replacement);
+    watch_helper(state);
+    state->log(LogRecord{LogLevel::kWarning, kLogTarget,
+                         "el vigía del backend (niral-vigia, proceso " + std::to_string(pid) +
+                             ") terminó; arranco otro (proceso " +
+                             std::to_string(state->helper.pid) + ")"});
+  }
+};
+
+std::optional<BackendWatchdog> BackendWatchdog::start(const ProcessSet& set, const LogSink& log) {
+  auto helper = fork_helper(set);
+  if (!helper) return std::nullopt;
+  auto state = std::make_shared<State>(set, log);
+  std::lock_guard lock(state->mutex);
+  state->helper = std::move(*helper);
+  State::watch_helper(state);
+  return BackendWatchdog(state);
 }
 
 BackendWatchdog& BackendWatchdog::operator=(BackendWatchdog&& other) noexcept {
   if (this != &other) {
     dismiss();
-    pid_ = std::exchange(other.pid_, -1);
-    shell_end_ = std::move(other.shell_end_);
+    state_ = std::move(other.state_);
   }
   return *this;
 }
 
 void BackendWatchdog::dismiss() {
-  if (pid_ <= 0) return;
-  const char dismissed = kDismissed;
-  (void)!::write(shell_end_.get(), &dismissed, 1);
-  shell_end_.reset();
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  if (!state_) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->dismissed = true;
+    // The watch goes first: it must not reap the helper, nor replace it.
+    if (state_->watch != 0) {
+      g_source_remove(state_->watch);
+      state_->watch = 0;
+    }
+    if (state_->helper.pid > 0) dismiss_helper(state_->helper);
   }
-  pid_ = -1;
+  state_.reset();
+}
+
+pid_t BackendWatchdog::pid() const {
+  if (!state_) return -1;
+  std::lock_guard lock(state_->mutex);
+  return state_->helper.pid;
 }
 
 }  // namespace niral::shell

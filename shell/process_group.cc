@@ -74,7 +74,27 @@ bool carries_marker(pid_t pid, std::string_view marker) {
   return environment && environment_holds(*environment, marker);
 }
 
-bool is_live(const ProcessStat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
+// How many threads of `pid` are listed (those that have not yet been
+// released after their exit among them).
+std::size_t listed_threads(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/task";
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), &::closedir);
+  if (!folder) return 0;
+  std::size_t threads = 0;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    if (entry->d_name[0] != '.') ++threads;
+  }
+  return threads;
+}
+
+// A process's state is its main thread's. A main thread that has exited
+// shows as a zombie while the other threads still run, or are still being
+// torn down with the files they share (a backend's listening socket among
+// them): the process has exited only once the main thread is the last.
+bool is_live(pid_t pid, const ProcessStat& stat) {
+  if (stat.state == 'X') return false;
+  return stat.state != 'Z' || listed_threads(pid) > 1;
+}
 
 }  // namespace
 
@@ -130,7 +150,7 @@ std::optional<uint64_t> process_start_time(pid_t pid) {
   const auto text = read_process_file(pid, "stat");
   if (!text) return std::nullopt;
   const auto stat = parse_process_stat(*text);
-  if (!stat || !is_live(*stat)) return std::nullopt;
+  if (!stat || !is_live(pid, *stat)) return std::nullopt;
   return parse_start_time(*text);
 }
 
@@ -142,7 +162,7 @@ std::vector<pid_t> live_members(const ProcessSet& set) {
     const auto stat_text = read_process_file(pid, "stat");
     if (!stat_text) continue;
     const auto stat = parse_process_stat(*stat_text);
-    if (!stat || !is_live(*stat)) continue;
+    if (!stat || !is_live(pid, *stat)) continue;
     if (pid == self || stat->group == own_group) continue;
     if (set.started_since > 0 && parse_start_time(*stat_text).value_or(0) < set.started_since) {
       continue;
@@ -195,7 +215,7 @@ bool process_group_has_live_member(pid_t group) {
   for (const pid_t pid : listed_processes()) {
     const auto text = read_process_file(pid, "stat");
     const auto stat = text ? parse_process_stat(*text) : std::nullopt;
-    if (stat && stat->group == group && is_live(*stat)) return true;
+    if (stat && stat->group == group && is_live(pid, *stat)) return true;
   }
   return false;
 }

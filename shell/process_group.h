@@ -32,7 +32,8 @@ std::optional<uint64_t> parse_start_time(std::string_view text);
 std::optional<uint64_t> process_start_time(pid_t pid);
 
 // True while any process of `group` has not exited. Zombies count as exited:
-// they hold nothing any more and only wait for their parent.
+// they hold nothing any more and only wait for their parent. A process whose
+// main thread has exited before its other threads is not a zombie yet.
 bool process_group_has_live_member(pid_t group);
 
 // Waits until no member of `group` is alive, at most `limit`. False when the

@@ -1,11 +1,13 @@
 #include "shell/process_group.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <thread>
@@ -42,6 +44,23 @@ TEST(ParseProcessStat, ReadsStateAndGroupAfterTheCommandName) {
   }
 }
 
+// Whether /proc says `pid`'s state is a zombie's, waiting a little for it.
+bool wait_until_state_is_zombie(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      char buffer[512];
+      text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+      std::fclose(file);
+    }
+    const auto stat = parse_process_stat(text);
+    if (stat && stat->state == 'Z') return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 // A child leading a group of its own that sleeps until killed.
 pid_t start_sleeping_group() {
   const pid_t pid = ::fork();
@@ -65,6 +84,40 @@ TEST(ProcessGroup, ALiveMemberCountsAndAZombieDoesNot) {
   EXPECT_TRUE(wait_for_process_group_gone(group, 5s));
   ::waitpid(group, nullptr, 0);
   EXPECT_FALSE(process_group_has_live_member(group));
+}
+
+TEST(ProcessGroup, AProcessWhoseMainThreadExitedFirstLivesUntilItsLastThreadEnds) {
+  // Its state reads as a zombie's, yet another thread runs on (as threads do
+  // for a moment while a killed process is torn down, holding its files).
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t group = ::fork();
+  if (group == 0) {
+    ::setpgid(0, 0);
+    ::close(ready[0]);
+    std::thread([write_end = ready[1]] {
+      ::alarm(30);  // never outlives a broken test
+      (void)!::write(write_end, "y", 1);
+      for (;;) ::pause();
+    }).detach();
+    // This thread alone ends (no unwinding through the test's frames).
+    ::syscall(SYS_exit, 0);
+  }
+  ::setpgid(group, group);
+  ::close(ready[1]);
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ::close(ready[0]);
+  // The main thread has exited once the process reads as a zombie.
+  ASSERT_TRUE(wait_until_state_is_zombie(group));
+
+  EXPECT_TRUE(process_group_has_live_member(group));
+  EXPECT_EQ(live_members(ProcessSet{group, ""}), std::vector<pid_t>{group});
+  EXPECT_TRUE(process_start_time(group)) << "it still names a live process";
+
+  ASSERT_EQ(::kill(group, SIGKILL), 0);
+  EXPECT_TRUE(wait_for_process_group_gone(group, 5s));
+  ::waitpid(group, nullptr, 0);
 }
 
 TEST(ProcessGroup, AGroupWithNoProcessIsGone) {

@@ -395,10 +395,12 @@ TEST_F(StartupTest, OrphanedBackendOfAKilledShellIsEndedByTheNextStartBeforeItPr
   EXPECT_TRUE(fs::exists(data_folder() / "backend-group.json"))
       << "the shell notes the backend it started in its data folder";
 
-  // The watchdog that would end the backend with the shell goes first: what
-  // it leaves is the next start's to end.
+  // The watchdog that would end the backend with the shell goes first, while
+  // the shell is stopped and cannot start another: what it leaves is the
+  // next start's to end.
   const auto watchdogs = children_named(first, "niral-vigia");
   ASSERT_EQ(watchdogs.size(), 1u);
+  ASSERT_EQ(::kill(first, SIGSTOP), 0);
   ASSERT_EQ(::kill(watchdogs.front(), SIGKILL), 0);
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   EXPECT_EQ(wait_for_exit(first, kExitLimit), 128 + SIGKILL);
@@ -431,7 +433,15 @@ TEST_F(StartupTest, OrphanedBackendOfAKilledShellIsEndedByTheNextStartBeforeItPr
       << "a stopped backend leaves no note";
 }
 
-TEST_F(StartupTest, OrphanedBackendOfAShellKilledWithSigkillEndsWithinSeconds) {
+// A shell killed with SIGKILL stops nothing itself: its watchdog ends the
+// backend within seconds, also when the first watchdog was killed before and
+// the shell replaced it.
+class StartupOrphanedBackendOfAShellKilledWithSigkill : public StartupTest,
+                                                        public ::testing::WithParamInterface<bool> {
+};
+
+TEST_P(StartupOrphanedBackendOfAShellKilledWithSigkill, EndsWithinSeconds) {
+  const bool watchdog_killed_first = GetParam();
   auto environment = fake_backend_environment();
   environment.push_back("FAKE_BACKEND_SESSION_GRANDCHILD=1");
   const pid_t shell = spawn({NIRAL_PROGRAM}, environment, "niral");
@@ -441,6 +451,36 @@ TEST_F(StartupTest, OrphanedBackendOfAShellKilledWithSigkillEndsWithinSeconds) {
   const pid_t session_grandchild = (*backend)["sessionGrandchild"];
   backends_.push_back(session_grandchild);
   ASSERT_TRUE(wait_until([&] { return !find_program_window().empty(); }, kStartLimit));
+
+  if (watchdog_killed_first) {
+    const auto watchdogs = children_named(shell, "niral-vigia");
+    ASSERT_EQ(watchdogs.size(), 1u);
+    const pid_t killed = watchdogs.front();
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    // The shell says so once it has started the new one.
+    const std::string said = "niral: el vigía del backend (niral-vigia, proceso " +
+                             std::to_string(killed) + ") terminó; arranco otro (proceso ";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          lines.clear();
+          for (const auto& line : lines_of(read_file(scratch_ / "niral.err"))) {
+            if (line.starts_with(said)) lines.push_back(line);
+          }
+          return !lines.empty();
+        },
+        10s))
+        << "no new watchdog; stderr: " << read_file(scratch_ / "niral.err");
+    ASSERT_EQ(lines.size(), 1u) << read_file(scratch_ / "niral.err");
+    std::vector<pid_t> now;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          now = children_named(shell, "niral-vigia");
+          return now.size() == 1 && now.front() != killed;
+        },
+        10s));
+    EXPECT_EQ(lines.front(), said + std::to_string(now.front()) + ")");
+  }
 
   ASSERT_EQ(::kill(shell, SIGKILL), 0);
   EXPECT_EQ(wait_for_exit(shell, kExitLimit), 128 + SIGKILL);
@@ -453,6 +493,12 @@ TEST_F(StartupTest, OrphanedBackendOfAShellKilledWithSigkillEndsWithinSeconds) {
       10s))
       << "descendants of the backend outlived the killed shell";
 }
+
+INSTANTIATE_TEST_SUITE_P(Watchdogs, StartupOrphanedBackendOfAShellKilledWithSigkill,
+                         ::testing::Bool(), [](const auto& info) {
+                           return std::string(info.param ? "afterItsWatchdogWasKilledAndReplaced"
+                                                         : "withItsFirstWatchdog");
+                         });
 
 TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTheStartGoesOn) {
   // Outside every note's reach: a process in a group of its own, and this test.
