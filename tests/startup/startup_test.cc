@@ -554,9 +554,11 @@ TEST_F(StartupTest, OrphanedBackendNoteTheShellCouldNotHaveWrittenIsIgnoredAndTh
   auto environment = fake_backend_environment();
   environment.push_back("XDG_DATA_HOME=" + data_home.string());
   std::optional<json> last_backend;
+  fs::create_directories(note.parent_path());
   for (const auto& [name, make, refused] : notes) {
-    fs::remove_all(note.parent_path());
-    fs::create_directories(note.parent_path());
+    // The note alone: the web engine's processes of the last start may still
+    // be writing their data beside it as they end.
+    fs::remove_all(note);
     make();
     const pid_t shell = spawn({NIRAL_PROGRAM}, environment, "niral");
     ASSERT_GT(shell, 0);
