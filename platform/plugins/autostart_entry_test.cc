@@ -109,6 +109,17 @@ TEST(AutostartEntry, IsOnOnlyWhenItsMeaningSaysSo) {
       {"comments, blanks around =, CRLF",
        "# nota\r\n[Desktop Entry]\r\nExec = \"" + self + "\"\r\nHidden = false\r\n", true},
       {"empty file", "", false},
+      // A key given twice: the first counts, as session managers read it.
+      {"hidden, then not", ours + "Hidden=true\nHidden=false\n", false},
+      {"not hidden, then hidden", ours + "Hidden=false\nHidden=true\n", true},
+      {"switched off, then on",
+       "[Desktop Entry]\nExec=\"" + self +
+           "\"\nX-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n",
+       false},
+      {"this program, then another", "[Desktop Entry]\nExec=\"" + self + "\"\nExec=/usr/bin/otro\n",
+       true},
+      {"another program, then this one",
+       "[Desktop Entry]\nExec=/usr/bin/otro\nExec=\"" + self + "\"\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(autostart_entry_starts(c.text, is_self), c.on) << c.name;
 }
