@@ -30,8 +30,10 @@ struct Window::Impl {
   bool destroyed = false;
   // The address the shell itself loaded into the window.
   std::string initial_address;
-  // When the page was last loaded again after its web process ended.
+  // When the page, loaded again after its web process ended, last finished
+  // loading, and whether such a load is still under way.
   std::optional<std::chrono::steady_clock::time_point> revived_at;
+  bool reviving = false;
 };
 
 namespace {
@@ -144,7 +146,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // it: the window goes back to the page it left (kept whole in the engine's
 // page cache, so nothing of it is lost), or loads its first page again.
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
-  const auto& impl = *static_cast<Window::Impl*>(data);
+  auto& impl = *static_cast<Window::Impl*>(data);
+  if (event == WEBKIT_LOAD_FINISHED && impl.reviving) {
+    impl.reviving = false;
+    impl.revived_at = std::chrono::steady_clock::now();
+  }
   const char* address = webkit_web_view_get_uri(webview);
   if (address == nullptr || may_show(impl, address)) return;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
@@ -168,8 +174,10 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError*
 // A page whose web process ends under it (a crash in the graphics driver,
 // say, or the system taking memory back) would leave its window blank for
 // good: the window loads the page again, in a new process. A page that
-// loses its process again soon after is left as it is, so that a page that
-// cannot run is not started over and over.
+// loses its process again while it loads, or soon after it has loaded, is
+// left as it is, so that a page that cannot run is not started over and
+// over. "Soon" counts from the end of that load, however long a loaded
+// machine takes to make it.
 constexpr auto kReviveAgainAfter = std::chrono::seconds(10);
 
 void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason,
@@ -179,7 +187,7 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
   const char* cause =
       reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
   const auto now = std::chrono::steady_clock::now();
-  if (impl.revived_at && now - *impl.revived_at < kReviveAgainAfter) {
+  if (impl.reviving || (impl.revived_at && now - *impl.revived_at < kReviveAgainAfter)) {
     std::fprintf(stderr,
                  "niral: the page of window %s %s again soon after it was loaded again; "
                  "it stays blank\n",
@@ -188,7 +196,7 @@ void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminati
   }
   std::fprintf(stderr, "niral: the page of window %s %s; loading it again\n",
                impl.config.label.c_str(), cause);
-  impl.revived_at = now;
+  impl.reviving = true;
   webkit_web_view_reload(webview);
 }
 
