@@ -409,4 +409,41 @@ TEST_F(DesktopTest, AHugeCallIsRefusedAndThePagesOwnCallsAreAnswered) {
   EXPECT_EQ(direct["small"], json({{"ok", true}, {"value", "\"0.2.1\""}})) << direct;
 }
 
+// The page downloads as "Descargar .md" does: a name longer than the file
+// system takes is shortened and saved, and a download folder that cannot
+// exist is told in Spanish, not in the engine's words.
+TEST_F(DesktopTest, DownloadsAreSavedUnderAShortenedNameOrSayInSpanishWhyNot) {
+  fs::create_directories(home_ / "config");
+  std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n";
+  const fs::path folder = home_ / "Descargas";
+  std::string long_name, kept;
+  for (int i = 0; i < 200; ++i) long_name += "ñ";
+  for (int i = 0; i < 126; ++i) kept += "ñ";
+
+  const auto saved = run_probe(home_, "download '" + long_name + ".md'");
+  ASSERT_TRUE(saved.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(saved.report.contains("error")) << saved.report["error"];
+  const fs::path file = folder / (kept + ".md");
+  EXPECT_EQ(saved.report["download"]["outcome"], json({{"path", file.string()}}))
+      << saved.report["download"];
+  EXPECT_EQ(saved.report["download"]["notice"], "Guardado en " + file.string());
+  std::ifstream written(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "# Reporte");
+
+  // A file where the folder should be.
+  fs::remove_all(folder);
+  std::ofstream(folder) << "no soy una carpeta";
+  const auto refused = run_probe(home_, "download niral-reporte-2026-12-14.md");
+  ASSERT_TRUE(refused.report.is_object()) << "the probe printed no report";
+  ASSERT_FALSE(refused.report.contains("error")) << refused.report["error"];
+  const json& outcome = refused.report["download"]["outcome"];
+  EXPECT_EQ(outcome["code"], "missing-folder") << outcome;
+  EXPECT_EQ(outcome["folder"], folder.string()) << outcome;
+  EXPECT_EQ(refused.report["download"]["notice"],
+            "No se pudo guardar la descarga: la carpeta de descargas (" + folder.string() +
+                ") no existe y no se puede crear.");
+  std::ifstream left(folder);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "no soy una carpeta");
+}
+
 }  // namespace

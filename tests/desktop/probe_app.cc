@@ -16,6 +16,7 @@
 //                                          telephone links, about:srcdoc, the upper-case host
 //   niral_desktop_probe big-calls          20 MiB calls from a frame and from "main", and
 //                                          a 2 MiB one posted to the shell's handler directly
+//   niral_desktop_probe download NAME      the page downloads a file under NAME
 //   niral_desktop_probe throwing-setup     a setup hook that throws
 #include <glib.h>
 
@@ -564,6 +565,48 @@ void run_big_calls(Probe& probe, json& report) {
   });
 }
 
+// The page downloads a small file under `name`, as "Descargar .md" does, and
+// reports what the shell told it and the notice it showed.
+void run_download(Probe& probe, json& report, const std::string& name) {
+  probe.when_ready("main", [&probe, &report, name] {
+    const std::string body = R"js(
+      const name = )js" + json(name).dump() +
+                             R"js(;
+      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      // Once the page has its world (the simulator tells its own notice as it
+      // starts), that notice is clicked away, so the one read below is the
+      // download's.
+      const source = () => document.querySelector(".chip-source[data-source]")?.dataset.source;
+      for (let i = 0; i < 500 && source() !== "sim" && source() !== "server"; i++) await pause(20);
+      await frame();
+      await frame();
+      document.querySelector(".notice-toast")?.click();
+      for (let i = 0; i < 100 && document.querySelector(".notice-toast"); i++) await pause(20);
+      const told = new Promise((resolve) => {
+        const stop = window.niralShell.listen("download", ({ payload }) => { stop(); resolve(payload); });
+      });
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob(["# Reporte"], { type: "text/markdown;charset=utf-8" }));
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      const outcome = await Promise.race([told, new Promise((resolve) => setTimeout(() => resolve(null), 20000))]);
+      let notice = null;
+      for (let i = 0; i < 250 && notice === null; i++) {
+        await pause(20);
+        notice = document.querySelector(".notice-toast")?.textContent ?? null;
+      }
+      return { outcome, notice };
+    )js";
+    probe.evaluate("main", body, [&probe, &report](json result) {
+      report["download"] = std::move(result);
+      probe.finish();
+    });
+  });
+}
+
 // Registers the global shortcut, reloads "main", and has the new page make
 // its own registration; the test presses the keys and reads the page's notes.
 void run_shortcut_reload(App& app, Probe& probe, json& report) {
@@ -647,7 +690,7 @@ int main(int argc, char** argv) {
   if (mode != "bridge" && mode != "remote-page" && mode != "storage-write" &&
       mode != "storage-read" && mode != "plugins" && mode != "close-window" && mode != "restart" &&
       mode != "frames" && mode != "shortcut-reload" && mode != "navigations" &&
-      mode != "big-calls" && mode != "throwing-setup") {
+      mode != "big-calls" && mode != "throwing-setup" && mode != "download") {
     std::cerr << "usage: niral_desktop_probe bridge|remote-page|storage-write V|storage-read\n";
     return 64;
   }
@@ -730,6 +773,7 @@ int main(int argc, char** argv) {
     if (mode == "shortcut-reload") run_shortcut_reload(running, probe, report);
     if (mode == "navigations") run_navigations(running, probe, report);
     if (mode == "big-calls") run_big_calls(probe, report);
+    if (mode == "download") run_download(probe, report, value);
   });
   report["exitCode"] = code;
   std::cout << report.dump() << std::endl;
