@@ -38,6 +38,22 @@ const crowded: Snapshot = {
   },
 };
 
+// A building as users have it (an ordinary company and balance) with the fullest chips: plan
+// sign-in and a warning quota that says when it comes back. One floor has a long name, one a short.
+const everyday: Snapshot = {
+  floors: [
+    makeFloor({ id: "f1", name: "Alta", level: 1 }),
+    makeFloor({ id: "f2", name: longFloor, level: 2, color: "#7F77DD" }),
+  ],
+  agents: [makeAgent({ id: "a1", floorId: "f2", name: "Lucía", deskIndex: 0 })],
+  messages: [],
+  approvals: [makeApproval({ id: "p1", agentId: "a1", description: "esperando aprobación: npm test" })],
+  auth: "plan",
+  quota: { status: "warning", utilization: 87, window: "five_hour", resetsAt: "2026-12-14T15:05:00.000Z" },
+  economy: { settings: { ...defaultEconomySettings, enabled: true }, balances: { f1: 1_500, f2: 12_480 }, month: [] },
+  setup: { done: true, baseDir: "C:\\dev", ownerName: "Ana", companyName: "Velkop Labs" },
+};
+
 let backend: TestBackend | undefined;
 afterEach(async () => {
   await backend?.close();
@@ -111,6 +127,37 @@ describe("the top bar", () => {
       await page.setViewportSize({ width: 1440, height: 900 });
     }
     expect(found).toEqual([]);
+  });
+
+  it("gives way with the floor list and the brand before the chips: at 1280 and 1440 px both chips read whole in either view", async () => {
+    backend = await startPageBackend(everyday);
+    const { page } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.selectOption(".floor-select", "f2");
+    await page.waitForSelector(".balance-badge");
+    const found: string[] = [];
+    for (const view of ["floor", "cut"] as const) {
+      await page.click(`.camera-switch button:text-is("${view === "cut" ? "Corte" : "Piso"}")`);
+      await page.waitForFunction((floor) => Boolean(document.querySelector(".top-bar button[aria-haspopup]")?.textContent?.startsWith("Piso")) === floor, view === "floor");
+      for (const width of [1280, 1440]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const chips = await page.$$eval(".top-bar .chip-source, .top-bar .chip-quota", (all) =>
+          all.map((chip) => ({ text: chip.textContent ?? "", cut: chip.scrollWidth > chip.clientWidth || chip.getClientRects().length === 0 })),
+        );
+        expect(chips.map((chip) => chip.text)).toEqual(["Agentes reales · plan de Claude", expect.stringMatching(/^cuota 87% · vuelve \S+, \d\d:\d\d$/)]);
+        found.push(...chips.filter((chip) => chip.cut).map((chip) => `${view} ${width}px: «${chip.text}» is cut`));
+        const list = await page.$eval(".floor-select", (select) => Math.round(select.getBoundingClientRect().width));
+        if (list > 170) found.push(`${view} ${width}px: the floor list is ${list} px wide`);
+        found.push(...collisions(await barBoxes(page), width).map((text) => `${view} ${width}px: ${text}`));
+        await barShot(page, `top-bar-everyday-${view}-${width}`);
+      }
+    }
+    expect(found).toEqual([]);
+
+    // A short name gets a short list, whatever the longest option.
+    await page.selectOption(".floor-select", "f1");
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await page.$eval(".floor-select", (list) => list.getBoundingClientRect().width)).toBeLessThan(100);
   });
 
   it("shows the ±9-quadrillion balances exactly, and a cut brand and chip keep their whole text as a tooltip", async () => {

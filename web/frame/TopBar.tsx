@@ -32,47 +32,53 @@ export function TopBar() {
 
   return (
     <header className="top-bar" ref={bar}>
-      <div className="top-group top-group-left">
-        <span className="brand-logo" aria-hidden="true" />
-        {/* A long company name is cut short on screen; the tooltip keeps it whole. */}
-        <span className="brand" title={brandTooltip}>
-          NIRAL <span className="brand-maker wide-only">by Velkop · {company}</span>
-        </span>
-        <SourceChip />
-        {showQuota && <QuotaChip />}
-        <UpdateButton />
-      </div>
-
-      <div className="top-group top-group-middle">
-        <div className="camera-switch" role="group" aria-label="Modo de cámara">
-          <button type="button" aria-pressed={!floorMode} onClick={() => setCameraMode("cut")}>
-            Corte
-          </button>
-          <button type="button" aria-pressed={floorMode} onClick={() => floor && enterFloor(floor.id)}>
-            Piso
-          </button>
+      {/* The brand, the link's state and the floor share one line: the floor list gives way first. */}
+      <div className="top-main">
+        <div className="top-group top-group-left">
+          <span className="brand-logo" aria-hidden="true" />
+          {/* A long company name is cut short on screen; the tooltip keeps it whole. */}
+          <span className="brand" title={brandTooltip}>
+            NIRAL <span className="brand-maker wide-only">by Velkop · {company}</span>
+          </span>
+          <SourceChip />
+          {showQuota && <QuotaChip />}
+          <UpdateButton />
         </div>
-        <select
-          className="floor-select"
-          aria-label="Piso"
-          title={floorTooltip}
-          value={floor?.id ?? ""}
-          onChange={(event) => {
-            if (event.target.value) enterFloor(event.target.value);
-            // The list keeps no focus once a floor is chosen: the page's keys work again at once,
-            // and a letter typed next does not silently choose another floor.
-            event.target.blur();
-          }}
-        >
-          {floors.length === 0 && <option value="" />}
-          {floors.map((f) => (
-            <option key={f.id} value={f.id}>
-              {f.name}
-            </option>
-          ))}
-        </select>
-        {floor && <BalanceBadge account={floor.id} />}
-        {floorMode && floor && <FloorMenu floor={floor} />}
+
+        <div className="top-group top-group-middle">
+          <div className="camera-switch" role="group" aria-label="Modo de cámara">
+            <button type="button" aria-pressed={!floorMode} onClick={() => setCameraMode("cut")}>
+              Corte
+            </button>
+            <button type="button" aria-pressed={floorMode} onClick={() => floor && enterFloor(floor.id)}>
+              Piso
+            </button>
+          </div>
+          {/* As wide as the shown floor's name (up to a cap), not as its longest option. */}
+          <span className="floor-pick" data-name={floor?.name ?? ""}>
+            <select
+              className="floor-select"
+              aria-label="Piso"
+              title={floorTooltip}
+              value={floor?.id ?? ""}
+              onChange={(event) => {
+                if (event.target.value) enterFloor(event.target.value);
+                // The list keeps no focus once a floor is chosen: the page's keys work again at once,
+                // and a letter typed next does not silently choose another floor.
+                event.target.blur();
+              }}
+            >
+              {floors.length === 0 && <option value="" />}
+              {floors.map((f) => (
+                <option key={f.id} value={f.id}>
+                  {f.name}
+                </option>
+              ))}
+            </select>
+          </span>
+          {floor && <BalanceBadge account={floor.id} />}
+          {floorMode && floor && <FloorMenu floor={floor} />}
+        </div>
       </div>
 
       <div className="top-group top-group-right">
