@@ -146,4 +146,34 @@ describe("the agent editor's look preview", () => {
     await expect.poll(async () => (await contexts(page)).previewLost).toEqual([true, true, true]);
     expect(errors).toEqual([]);
   });
+
+  it("is 200 px high and its picture fills the box, beside the form and stacked above it", async () => {
+    const { page, errors } = await openPage("/?sim", { viewport: { width: 1280, height: 800 } });
+    await page.waitForSelector('[data-source="sim"]');
+    await page.click("text=+ Agente");
+    await page.waitForSelector(".look-preview canvas");
+    // Measured once the dialog has finished growing in.
+    await page.$eval('[role="dialog"]', (dialog) => Promise.all(dialog.getAnimations().map((animation) => animation.finished)));
+    const sizes = () =>
+      page.$eval(".look-preview", async (box) => {
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const canvas = box.querySelector("canvas")!;
+        const shown = canvas.getBoundingClientRect();
+        const outer = box.getBoundingClientRect();
+        const column = box.parentElement!.getBoundingClientRect();
+        const px = (sizes: number[]) => sizes.map(Math.round);
+        return {
+          box: px([outer.width, outer.height]),
+          column: Math.round(column.width),
+          canvas: px([shown.width, shown.height]),
+          drawn: px([canvas.width / devicePixelRatio, canvas.height / devicePixelRatio]),
+        };
+      });
+    for (const width of [1280, 700]) {
+      await page.setViewportSize({ width, height: 800 });
+      const { box, column, canvas, drawn } = await sizes();
+      expect({ width, box, canvas, drawn }).toEqual({ width, box: [column, 200], canvas: [column, 200], drawn: [column, 200] });
+    }
+    expect(errors).toEqual([]);
+  });
 });

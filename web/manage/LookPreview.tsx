@@ -35,6 +35,13 @@ class WithoutPreviewOnError extends Component<{ children: ReactNode }, { failed:
 const canDraw = () => typeof ResizeObserver === "function";
 
 /**
+ * The box's layout size, not its size on screen: the dialog grows in from
+ * 98 %, and a canvas measured during that would stay a few pixels short of
+ * its box once the dialog stands still.
+ */
+const layoutSize = { offsetSize: true };
+
+/**
  * The figure of a look, standing and slowly turning, in a small 3D view of
  * its own. Its WebGL context lives as long as the preview is shown.
  */
@@ -46,6 +53,7 @@ export function LookPreview({ look }: { look: Look }) {
           <Canvas
             orthographic
             flat
+            resize={layoutSize}
             dpr={[1, 2]}
             gl={{ alpha: true, antialias: true }}
             // Given a rotation, the camera keeps looking straight down the negative z axis.
