@@ -54,7 +54,7 @@ export function SetupProjects({ baseDir, projects, chosen, created, refused, onS
         piso».
       </p>
       <div>
-        <button type="button" className="btn" disabled={base.length < 3} onClick={onScan}>
+        <button type="button" className="btn setup-scan" disabled={base.length < 3} onClick={onScan}>
           Buscar proyectos en {base || "la carpeta base"}
         </button>
       </div>

@@ -144,7 +144,7 @@ export function SetupWizard({ onClose }: { onClose?: () => void }) {
           <h3>2. Carpeta base del calvorna</h3>
           <p className="muted-note">Los pisos nuevos se crean dentro: {joinFolder(baseDir, "nombre-del-piso")}</p>
           <input
-            className="mono"
+            className="mono setup-base-folder"
             aria-label="Carpeta base"
             spellCheck={false}
             value={baseDir}
