@@ -5,6 +5,7 @@ import { makeAgent, makeFloor } from "../../web/core/testFixtures";
 import type { TestBackend } from "../backend/testBackend";
 import { startPageBackend } from "./support/backend";
 import { openPage, saveScreenshot } from "./support/browser";
+import { figureCounts, type Rect } from "./support/images";
 
 /** A building whose setup is not done yet: the store opens the setup wizard as it arrives. */
 function firstStart(baseDir: string): Snapshot {
@@ -66,5 +67,42 @@ describe("the first-start setup wizard", () => {
     await page.$eval(".setup-wizard", (body) => body.scrollTo(0, body.scrollHeight));
     await saveScreenshot(page, "setup-wizard-960x640-long-folder");
     expect(found).toEqual([]);
+  });
+
+  it("stands over the building the backend sent, drawn once behind it", async () => {
+    backend = await startPageBackend(firstStart("/home/ana/dev"));
+    // The page draws its first frames before the backend answers, as on a real first start.
+    backend.hold();
+    const { page } = await openPage("/?fps", { viewport: { width: 1280, height: 800 }, fakeClock: true });
+    const framesDrawn = () =>
+      page.evaluate(() => (window as unknown as { __niralScene?: { gl: { info: { render: { frame: number } } } } }).__niralScene?.gl.info.render.frame ?? 0);
+    // Less than the 1.5 s after which the page would give the backend up for the simulator.
+    for (let waited = 0; waited < 1_200 && (await framesDrawn()) === 0; waited += 100) await page.clock.runFor(100);
+    expect(await framesDrawn(), "frames drawn before the backend answered").toBeGreaterThan(0);
+
+    backend.release();
+    await page.waitForSelector(".setup-wizard");
+    await dialogStill(page);
+    await page.clock.runFor(200);
+    const behind = await page.screenshot();
+    await saveScreenshot(page, "setup-wizard-first-start");
+    const leftOut: Rect[] = await page.evaluate(() =>
+      [".top-bar", '[role="dialog"]', ".perf-box"].map((selector) => {
+        const { x, y, width, height } = document.querySelector(selector)!.getBoundingClientRect();
+        return { x: Math.floor(x) - 2, y: Math.floor(y) - 2, width: Math.ceil(width) + 4, height: Math.ceil(height) + 4 };
+      }),
+    );
+
+    // The same building once the wizard is closed and the view has settled.
+    await page.keyboard.press("Escape");
+    await page.waitForSelector('[role="dialog"]', { state: "detached" });
+    await page.clock.runFor(1_500);
+    const open = await page.screenshot();
+
+    const counts = await figureCounts(page, [behind, open], { groundAt: { x: 1270, y: 790 }, leftOut, tolerance: 40 });
+    // Not a flat veil: the building stands out behind it…
+    expect(counts.first / counts.compared).toBeGreaterThan(0.05);
+    // …and it is the building that shows once the wizard is gone, framed alike.
+    expect(counts.both / Math.max(counts.first, counts.second)).toBeGreaterThan(0.8);
   });
 });

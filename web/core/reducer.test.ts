@@ -142,6 +142,15 @@ describe("snapshot", () => {
     expect(after.visiting).toEqual({ b1: 2 });
   });
 
+  it("counts the snapshots, and only them, so the view can tell a new building from a change in it", () => {
+    let state = apply(building(), e({ type: "snapshot", snapshot: snap() }));
+    const once = state.snapshotCount;
+    state = apply(state, e({ type: "floor.created", floor: makeFloor({ id: "s2", level: 2 }) }));
+    expect(state.snapshotCount).toBe(once);
+    state = apply(state, e({ type: "snapshot", snapshot: snap() }));
+    expect(state.snapshotCount).toBe(once + 1);
+  });
+
   it.each([
     [{ done: false }, { kind: "setup" }],
     [{}, { kind: "setup" }],

@@ -78,6 +78,7 @@ function reduceSnapshot(state: StoreData, snapshot: Snapshot): Partial<StoreData
     streaming: emptyMap(),
     arriving: emptyMap(),
     visiting,
+    snapshotCount: state.snapshotCount + 1,
   };
   if (snapshot.setup && !snapshot.setup.done) changes.dialog = { kind: "setup" };
   return changes;

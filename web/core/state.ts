@@ -51,6 +51,11 @@ export interface StoreData {
   cameraMode: CameraMode;
   /** Counts the requests for the cut view, so a request while already there still brings the camera back. */
   cutViewRequests: number;
+  /**
+   * Counts the snapshots applied. Each replaces the whole building: the 3D
+   * view then draws it at once, framed without a glide, also behind a dialog.
+   */
+  snapshotCount: number;
   dialog: DialogRequest | null;
   arriving: Readonly<Record<string, true>>;
   elevatorLevel: number;
@@ -85,6 +90,7 @@ export function initialStoreData(sound: SoundSettings): StoreData {
     selectedFloorId: null,
     cameraMode: "cut",
     cutViewRequests: 0,
+    snapshotCount: 0,
     dialog: null,
     arriving: emptyMap(),
     elevatorLevel: 0,

@@ -27,8 +27,9 @@ export interface PaceReading {
  * when something asked for one since the last (a moving figure asks again
  * from every frame it is drawn in), and no sooner than the pace allows. A
  * request while the pace holds the view waits until `paceChanged` lets it go;
- * only a canvas that holds no picture (the first frame, a new size) is drawn
- * at once whatever the pace, so a dialog never stands over an empty view.
+ * only a canvas that holds no picture (the first frame, a new size, a new
+ * building) is drawn at once whatever the pace, so a dialog never stands
+ * over an empty view.
  */
 export class FramePacer {
   private wanted = true;
@@ -51,7 +52,11 @@ export class FramePacer {
     this.schedule();
   }
 
-  /** The canvas was cleared (its size changed): it is drawn again at the next animation frame, whatever the pace. */
+  /**
+   * The canvas holds no picture of the view (its size changed, which clears
+   * it, or the building was replaced): it is drawn again at the next
+   * animation frame, whatever the pace.
+   */
   requestRedraw(): void {
     this.blank = true;
     this.paceChanged();

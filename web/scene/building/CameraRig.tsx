@@ -57,15 +57,17 @@ function place(camera: OrthoCamera, controls: OrbitControlsImpl, view: CameraVie
  * floor view of a floor, or the cut view of n floors) or of the view's size
  * glides there in 0.6 s from wherever the camera is; back to the cut view
  * from a floor, or when the cut view is asked for again, the camera also
- * turns back to the corner view. In between
- * the user orbits (within the open side) and zooms, with the tilt locked and
- * no panning.
+ * turns back to the corner view. The first framing, and one that comes
+ * with a new building (a snapshot), is taken at once. In between the user
+ * orbits (within the open side) and zooms, with the tilt locked and no
+ * panning.
  */
 export function CameraRig() {
-  const { cameraMode, cutViewRequests, selectedFloorId, position, floorCount } = useAppStore(
+  const { cameraMode, cutViewRequests, snapshotCount, selectedFloorId, position, floorCount } = useAppStore(
     useShallow((state) => ({
       cameraMode: state.cameraMode,
       cutViewRequests: state.cutViewRequests,
+      snapshotCount: state.snapshotCount,
       selectedFloorId: state.selectedFloorId,
       position: floorPosition(state.floors, state.selectedFloorId) ?? null,
       floorCount: activeFloorsByLevel(state.floors).length,
@@ -76,7 +78,7 @@ export function CameraRig() {
   const controls = useRef<OrbitControlsImpl>(null);
   const getState = useThree((state) => state.get);
   const invalidate = useThree((state) => state.invalidate);
-  const framing = useRef({ key: "", size: "", cutViewRequests, shownPosition, floorCount });
+  const framing = useRef({ key: "", size: "", cutViewRequests, snapshotCount, shownPosition, floorCount });
   framing.current.shownPosition = shownPosition;
   framing.current.floorCount = floorCount;
   const key = viewKey(shownPosition, selectedFloorId, floorCount);
@@ -85,6 +87,8 @@ export function CameraRig() {
   const transition = useRef<Transition | null>(null);
   const wantedCutViews = useRef(cutViewRequests);
   wantedCutViews.current = cutViewRequests;
+  const takenSnapshots = useRef(snapshotCount);
+  takenSnapshots.current = snapshotCount;
   // The glide starts in the next frame drawn.
   useEffect(() => invalidate(), [key, cutViewRequests, invalidate]);
 
@@ -96,15 +100,18 @@ export function CameraRig() {
     const size = `${width}x${height}`;
     const before = framing.current;
     const cutViewAsked = wantedCutViews.current !== before.cutViewRequests;
+    // A building that has just replaced the one in view is not reached by a glide from there.
+    const newBuilding = takenSnapshots.current !== before.snapshotCount;
+    before.snapshotCount = takenSnapshots.current;
     if (wantedKey.current !== before.key || size !== before.size || cutViewAsked) {
-      const firstFrame = before.key === "";
+      const placeAtOnce = before.key === "" || newBuilding;
       // Back from a floor, or asked for again after an orbit: the cut view turns to the corner view.
       const backToCut = wantedKey.current.startsWith("cut:") && (before.key.startsWith("floor:") || cutViewAsked);
       before.key = wantedKey.current;
       before.size = size;
       before.cutViewRequests = wantedCutViews.current;
       const goal = cameraGoal(before.shownPosition, before.floorCount, width, height);
-      if (firstFrame) {
+      if (placeAtOnce) {
         transition.current = null;
         place(cam, orbit, goal);
       } else {

@@ -1,6 +1,6 @@
 import { useStore } from "@react-three/fiber";
-import { useLayoutEffect } from "react";
-import { appStore } from "../../core/store";
+import { useLayoutEffect, useRef } from "react";
+import { appStore, useAppStore } from "../../core/store";
 import { drawPace } from "../drawPace";
 import { browserPacerHost, FramePacer } from "../framePacer";
 import { watchInput } from "../inputActivity";
@@ -15,6 +15,7 @@ import { watchInput } from "../inputActivity";
  */
 export function PacedFrames() {
   const store = useStore();
+  const pacerRef = useRef<FramePacer | null>(null);
   useLayoutEffect(() => {
     const host = browserPacerHost;
     const origin = host.now();
@@ -37,6 +38,7 @@ export function PacedFrames() {
       host,
     );
     const paced = pacer;
+    pacerRef.current = paced;
     // Every change of the scene's objects asks the root for a frame, as do the camera controls.
     const { invalidate: ownInvalidate, set } = store.getState();
     set({ invalidate: () => paced.request() });
@@ -55,7 +57,17 @@ export function PacedFrames() {
       set({ invalidate: ownInvalidate });
       activity.dispose();
       paced.dispose();
+      pacerRef.current = null;
     };
   }, [store]);
+
+  // A snapshot replaces the whole building, which the picture on the canvas
+  // no longer shows: it is drawn anew, also when the same event opened a
+  // dialog (the setup on a first start) that holds the frames. Asked once
+  // the scene has taken the new building in.
+  const snapshotCount = useAppStore((s) => s.snapshotCount);
+  useLayoutEffect(() => {
+    if (snapshotCount > 0) pacerRef.current?.requestRedraw();
+  }, [snapshotCount]);
   return null;
 }
