@@ -241,6 +241,53 @@ describe("agent panel against the test backend", () => {
     expect(await chatEndVisible()).toBe(true);
   });
 
+  it("keeps the buttons a user is about to press in place while the task and approval blocks come and go", async () => {
+    // A chat long enough to scroll, shown at its end.
+    const lines = Array.from({ length: 30 }, (_, i) => ({ id: `c${i}`, agentId: "a1", role: "agent" as const, text: `línea ${i + 1}`, ts: now() }));
+    backend = await startPageBackend({ ...building(), tasks: [], messages: lines });
+    const { page } = await openLinkedPage("/", { viewport: { width: 1280, height: 800 } });
+    await page.click(".approvals-button");
+    await page.waitForSelector(panel);
+    await settled(page);
+    const place = async (label: string) => {
+      await page.waitForSelector(panelButton(label));
+      // After the layout and the chat's own scrolling have settled.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      return page.$eval(panelButton(label), (button) => {
+        const box = button.getBoundingClientRect();
+        return [box.left, box.top, box.width, box.height].map(Math.round);
+      });
+    };
+    const answers = async () => ({ approve: await place("Aprobar"), deny: await place("Negar") });
+    const newestLineShown = () =>
+      page.$eval(inPanel(".agent-chat"), (chat) => {
+        const last = [...chat.querySelectorAll(".bubble")].at(-1)!.getBoundingClientRect();
+        const box = chat.getBoundingClientRect();
+        return last.top >= box.top && last.bottom <= box.bottom + 1;
+      });
+    const firstAnswers = await answers();
+    expect(await newestLineShown()).toBe(true);
+
+    const task = makeTask({ id: "t1", floorId: "f1", agentId: "a1", status: "doing", title: "Maquetar la landing" });
+    backend.push({ type: "task.created", ts: now(), task });
+    const done = await place("Hecha");
+    expect(await answers(), "a task block appeared").toEqual(firstAnswers);
+
+    backend.push({ type: "agent.approval.resolved", ts: now(), approvalId: "p1", approved: true });
+    await page.waitForSelector(inPanel(".agent-approval"), { state: "detached" });
+    expect(await place("Hecha"), "the approval went").toEqual(done);
+
+    backend.push({ type: "agent.approval.requested", ts: now(), approvalId: "p2", agentId: "a1", description: "git push" });
+    expect(await answers(), "another approval came").toEqual(firstAnswers);
+    expect(await place("Hecha"), "another approval came").toEqual(done);
+    expect(await newestLineShown(), "the chat made room for the approval").toBe(true);
+
+    backend.push({ type: "task.updated", ts: now(), task: { ...task, status: "done" } });
+    await page.waitForSelector(panelButton("Hecha"), { state: "detached" });
+    expect(await answers(), "the task block went").toEqual(firstAnswers);
+    await saveScreenshot(page, "agent-panel-approval-kept");
+  });
+
   it("drops the typed text when another agent is selected", async () => {
     const { page } = await openWithBackend();
     await page.fill(inPanel('input[aria-label="Mensaje"]'), "a medio escribir");

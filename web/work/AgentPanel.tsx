@@ -25,11 +25,15 @@ export function AgentPanel() {
   return (
     <aside className="side-panel agent-panel" aria-label={`Agente ${agent.name}`}>
       <AgentHeader agent={agent} />
-      <AgentStateLine agent={agent} />
+      {/* The blocks with buttons hang from places that nothing else moves: the task under the
+          header, above the state line whose detail grows and shrinks as the agent works; the
+          approval under the chat, with the message field at the panel's foot. The chat gives or
+          takes the room when either comes or goes. */}
       <AgentTaskBlock agent={agent} />
-      <ApprovalBlock agentId={agent.id} />
+      <AgentStateLine agent={agent} />
       <AgentCards agent={agent} />
       <ChatLog agentId={agent.id} />
+      <ApprovalBlock agentId={agent.id} />
       {/* Keyed too, so a half-typed message never reaches another agent even where the panel is reused.
           A retired agent answers nobody, so it is offered no message. */}
       {agent.status !== "retired" && <MessageForm key={agent.id} agent={agent} />}

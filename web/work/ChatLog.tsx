@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useEffect, useRef, type RefObject } from "react";
 import { messagesOf } from "../core/agentMessages";
 import { formatTime } from "../core/format";
 import type { Message } from "../core/records";
@@ -14,13 +14,16 @@ export const ChatLog = memo(function ChatLog({ agentId }: { agentId: string }) {
   const messages = useAppStore((s) => messagesOf(s.messages, agentId));
   const streaming = useAppStore((s) => (Object.hasOwn(s.streaming, agentId) ? s.streaming[agentId] : undefined));
   const end = useRef<HTMLDivElement>(null);
+  const log = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     end.current?.scrollIntoView({ block: "end" });
   }, [messages.length, agentId, streaming]);
 
+  useKeptAtEndWhenResized(log, end);
+
   return (
-    <div className="agent-chat" role="log" aria-label="Chat">
+    <div ref={log} className="agent-chat" role="log" aria-label="Chat">
       {messages.length === 0 && <p className="agent-chat-empty">Sin mensajes todavía.</p>}
       <Bubbles messages={messages} />
       {streaming && (
@@ -32,6 +35,33 @@ export const ChatLog = memo(function ChatLog({ agentId }: { agentId: string }) {
     </div>
   );
 });
+
+/**
+ * The chat gives up room when a block appears around it (a pending
+ * approval): a chat that showed its newest line keeps showing it, one that
+ * the user had scrolled back stays where it was.
+ */
+function useKeptAtEndWhenResized(log: RefObject<HTMLDivElement | null>, end: RefObject<HTMLDivElement | null>): void {
+  useEffect(() => {
+    const element = log.current;
+    const marker = end.current;
+    if (!element || !marker || typeof ResizeObserver === "undefined") return;
+    const endInView = () => marker.getBoundingClientRect().top <= element.getBoundingClientRect().bottom + 1;
+    let atEnd = endInView();
+    const onScroll = () => {
+      atEnd = endInView();
+    };
+    const observer = new ResizeObserver(() => {
+      if (atEnd) marker.scrollIntoView({ block: "end" });
+    });
+    element.addEventListener("scroll", onScroll, { passive: true });
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      element.removeEventListener("scroll", onScroll);
+    };
+  }, [log, end]);
+}
 
 /** The written lines; a streamed reply growing below them leaves them as they are. */
 const Bubbles = memo(function Bubbles({ messages }: { messages: readonly Message[] }) {
