@@ -157,6 +157,9 @@ describe("the building", () => {
     expect(await fitted()).toEqual({ drawing: [800, 560], view: [800, 560] });
 
     await page.setViewportSize({ width: 640, height: 900 });
+    // The view learns its new size from a resize observer, at the page's next rendering update,
+    // which a loaded machine may hold back past any fixed wait.
+    await expect.poll(() => page.evaluate(() => document.querySelector("canvas")!.width), { timeout: 10_000 }).toBe(640);
     await page.clock.runFor(100);
     expect(await fitted()).toEqual({ drawing: [640, 900], view: [640, 900] });
   });
