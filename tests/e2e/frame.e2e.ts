@@ -37,8 +37,13 @@ const sourceChip = ".chip-source";
 
 describe("source chip", () => {
   it("shows the link lost at load, then the simulator after 1.5 s without a backend", async () => {
-    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 } });
+    // The page's clock stands still until the test runs it: on a loaded
+    // machine the 1.5 s could otherwise pass before the chip is first read.
+    const { page } = await openPage("/", { viewport: { width: 1440, height: 900 }, fakeClock: true });
     expect(await page.textContent(sourceChip)).toBe("Sin conexión");
+    await page.clock.runFor(1_400);
+    expect(await page.textContent(sourceChip)).toBe("Sin conexión");
+    await page.clock.runFor(200);
     await page.waitForSelector('[data-source="sim"]', { timeout: 10_000 });
     expect(await page.getAttribute(sourceChip, "title")).toBe(
       "Sin backend: los agentes son simulados. Arranca server/ y recarga.",
@@ -124,10 +129,9 @@ describe("source chip", () => {
 describe("notices", () => {
   it("shows the backend's notice, clears it after 5 s or on a click, and lets a newer one replace it", async () => {
     backend = await startPageBackend(building);
-    const { page } = await openLinkedPage("/");
-    // From here on time stands still but for what the test lets run.
-    await page.clock.install();
-    await page.clock.pauseAt(new Date(Date.now() + 1_000));
+    // Time stands still but for what the test lets run, from the page's
+    // first script on, so no pause can fall behind a clock already running.
+    const { page } = await openLinkedPage("/", { fakeClock: true });
     const notice = (text: string) => backend!.push({ type: "notice", ts: new Date().toISOString(), text });
 
     notice("No se envió el mensaje: el backend lo rechazó.");
