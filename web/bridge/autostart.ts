@@ -13,9 +13,7 @@ export async function readAutostart(): Promise<AutostartState> {
   const shell = desktopShell();
   if (!shell) return { enabled: null, failure: null };
   try {
-    const enabled = await shell.invoke<unknown>("plugin:autostart|is_enabled");
-    if (typeof enabled === "boolean") return { enabled, failure: null };
-    console.warn("NIRAL: unexpected answer to plugin:autostart|is_enabled", enabled);
+    return { enabled: await shell.call("plugin:autostart|is_enabled"), failure: null };
   } catch (error) {
     console.warn("NIRAL: start at login could not be read", error);
   }
@@ -27,7 +25,7 @@ export async function switchAutostart(on: boolean): Promise<AutostartState> {
   const shell = desktopShell();
   if (!shell) return { enabled: null, failure: null };
   try {
-    await shell.invoke(on ? "plugin:autostart|enable" : "plugin:autostart|disable");
+    await shell.call(on ? "plugin:autostart|enable" : "plugin:autostart|disable");
   } catch (error) {
     console.warn("NIRAL: start at login could not be switched", error);
     const now = await readAutostart();

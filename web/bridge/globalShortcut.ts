@@ -2,17 +2,13 @@ import { desktopShell, type DesktopShell } from "./shell";
 
 export const globalShortcut = "CommandOrControl+Alt+E";
 
-interface ShortcutEvent {
-  state?: unknown;
-}
-
 /** Restores, shows and focuses the page's own window, each step after the one before. */
 function bringToFront(shell: DesktopShell): void {
   const window = { label: shell.label };
   shell
-    .invoke("plugin:window|unminimize", window)
-    .then(() => shell.invoke("plugin:window|show", window))
-    .then(() => shell.invoke("plugin:window|set_focus", window))
+    .call("plugin:window|unminimize", window)
+    .then(() => shell.call("plugin:window|show", window))
+    .then(() => shell.call("plugin:window|set_focus", window))
     .catch(() => undefined);
 }
 
@@ -23,10 +19,10 @@ function bringToFront(shell: DesktopShell): void {
 export async function registerGlobalShortcut(shell: DesktopShell | null = desktopShell()): Promise<void> {
   if (!shell) return;
   try {
-    if ((await shell.invoke<boolean>("plugin:global-shortcut|is_registered", { shortcut: globalShortcut })) === true) return;
-    await shell.invoke("plugin:global-shortcut|register", {
+    if (await shell.call("plugin:global-shortcut|is_registered", { shortcut: globalShortcut })) return;
+    await shell.call("plugin:global-shortcut|register", {
       shortcuts: [globalShortcut],
-      handler: (event: ShortcutEvent) => {
+      handler: (event) => {
         if (event?.state === "Pressed") bringToFront(shell);
       },
     });

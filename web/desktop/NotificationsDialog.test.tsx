@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { shellGlobalName, type DesktopShell } from "../bridge/shell";
+import { shellGlobalName, type ShellBridge } from "../bridge/shell";
 import { mount, press, type Mounted } from "../frame/testing";
 import { NotificationsDialog } from "./NotificationsDialog";
 import { notificationPrefsKey } from "./notificationPrefs";
@@ -36,7 +36,7 @@ describe("NotificationsDialog", () => {
 
   it("says notices are not available on this desktop when the shell has no notification service", async () => {
     const calls: string[] = [];
-    const shell: DesktopShell = {
+    const shell: ShellBridge = {
       label: "main",
       invoke: async <T,>(command: string) => {
         calls.push(command);

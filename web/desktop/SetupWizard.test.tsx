@@ -6,7 +6,7 @@ import { settle, until } from "../../tests/backend/until";
 import type { Snapshot } from "../core/events";
 import { connectBackend, type BackendConnection, type EnvironmentCheck, type ScannedProject } from "../core/link";
 import { appStore } from "../core/store";
-import { shellGlobalName, type DesktopShell } from "../bridge/shell";
+import { shellGlobalName, type ShellBridge } from "../bridge/shell";
 import { DialogHost } from "../frame/DialogHost";
 import { mount, press, run, type Mounted } from "../frame/testing";
 
@@ -339,7 +339,7 @@ describe("setup wizard", () => {
     let entry: boolean | Error = false;
     let switching: Error | null = new Error("cannot write the autostart entry");
     const calls: string[] = [];
-    const shell: DesktopShell = {
+    const shell: ShellBridge = {
       label: "main",
       invoke: async <T,>(command: string) => {
         calls.push(command);

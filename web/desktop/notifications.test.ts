@@ -8,7 +8,7 @@ import { defaultSoundSettings } from "../bridge/soundSettings";
 import { notificationPrefsKey } from "./notificationPrefs";
 import { createNotifier, type NotifierEnvironment } from "./notifications";
 import { notificationTiming, type GateTiming } from "./notificationGate";
-import type { DesktopShell } from "../bridge/shell";
+import { desktopShellOf, type ShellBridge } from "../bridge/shell";
 
 interface Shown {
   title: string;
@@ -204,7 +204,7 @@ describe("notifications for routed events", () => {
 describe("inside the desktop shell", () => {
   function shellWith(answers: Record<string, unknown>) {
     const calls: Array<[string, unknown]> = [];
-    const shell: DesktopShell = {
+    const bridge: ShellBridge = {
       label: "main",
       invoke: async <T,>(command: string, args?: Record<string, unknown>) => {
         calls.push([command, args]);
@@ -213,7 +213,7 @@ describe("inside the desktop shell", () => {
       },
       listen: () => () => undefined,
     };
-    return { shell, calls };
+    return { shell: desktopShellOf(bridge), calls };
   }
 
   it("asks the shell, then hands it only title and body", async () => {

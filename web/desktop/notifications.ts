@@ -49,7 +49,7 @@ export function browserNotifierEnvironment(): NotifierEnvironment {
       const focused = typeof document !== "undefined" && document.hasFocus();
       if (!shell || focused) return focused;
       try {
-        return (await shell.invoke<boolean>("plugin:notification|app_in_front")) === true;
+        return await shell.call("plugin:notification|app_in_front");
       } catch {
         return focused;
       }
@@ -75,10 +75,10 @@ export function createNotifier(
     const Browser = environment.browserNotification();
     if (shell) {
       const pagePermission = Browser?.permission ?? "default";
-      if (pagePermission === "default" && (await shell.invoke<boolean>("plugin:notification|is_permission_granted")) === true) {
+      if (pagePermission === "default" && (await shell.call("plugin:notification|is_permission_granted"))) {
         granted = true;
       } else {
-        granted = (await shell.invoke<string>("plugin:notification|request_permission")) === "granted";
+        granted = (await shell.call("plugin:notification|request_permission")) === "granted";
       }
     } else if (Browser) {
       granted = Browser.permission === "granted" || (await Browser.requestPermission()) === "granted";
@@ -94,7 +94,7 @@ export function createNotifier(
       // The shell grants notices whenever the desktop has a service to show them.
       if (!(await permission())) return shell ? "unavailable" : "refused";
       if (shell) {
-        await shell.invoke("plugin:notification|notify", { options: { title, body } });
+        await shell.call("plugin:notification|notify", { options: { title, body } });
         return "shown";
       }
       const notification = new Browser!(title, { body, tag: title });

@@ -8,7 +8,7 @@ import { connectBackend, type BackendConnection } from "../core/link";
 import { appStore } from "../core/store";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { registerGlobalShortcut } from "../bridge/globalShortcut";
-import { shellGlobalName, type DesktopShell } from "../bridge/shell";
+import { shellGlobalName, type ShellBridge } from "../bridge/shell";
 import { UpdateButton } from "./UpdateButton";
 import { setUpdateChecks, updateChecksEnabled, updateChecksKey } from "../bridge/updatePreference";
 import {
@@ -31,7 +31,7 @@ function shellFailure(detail: string, code: string): Error {
 /** A desktop shell stand-in: records every call and answers from a table (an Error rejects). */
 function fakeShell(answers: Record<string, Answer>) {
   const calls: Array<[string, Record<string, unknown> | undefined]> = [];
-  const shell: DesktopShell = {
+  const shell: ShellBridge = {
     label: "main",
     async invoke<T>(command: string, args?: Record<string, unknown>) {
       calls.push([command, args]);

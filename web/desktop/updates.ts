@@ -2,35 +2,14 @@
 // updater. Outside the shell there are no updates.
 import { outcomeOf, sendCommand } from "../core/link";
 import { desktopShell, shellFailureCode } from "../bridge/shell";
+import type { PendingUpdate } from "../bridge/shellAnswers";
 
-export interface PendingUpdate {
-  version: string;
-  body: string;
-  currentVersion: string;
-  date: string | null;
-  rawJson: unknown;
-  /** The shell's handle of this offer, for the installation. */
-  rid: number;
-}
+export type { PendingUpdate };
 
 /** Asks the update button to check now (the "Más" menu sends it). */
 export const checkForUpdatesEvent = "niral:buscar-actualizaciones";
 
 export const checkPeriodMs = 6 * 60 * 60 * 1000;
-
-function asPendingUpdate(value: unknown): PendingUpdate | null {
-  if (typeof value !== "object" || value === null) return null;
-  const offer = value as Record<string, unknown>;
-  if (typeof offer.version !== "string" || typeof offer.rid !== "number") return null;
-  return {
-    version: offer.version,
-    body: typeof offer.body === "string" ? offer.body : "",
-    currentVersion: typeof offer.currentVersion === "string" ? offer.currentVersion : "",
-    date: typeof offer.date === "string" ? offer.date : null,
-    rawJson: offer.rawJson,
-    rid: offer.rid,
-  };
-}
 
 /** What one check found: a newer version, none, or no answer at all (outside the shell, or the check failed). */
 export type UpdateCheck = { found: "offer"; offer: PendingUpdate } | { found: "none" } | { found: "nothing-known" };
@@ -39,7 +18,7 @@ export async function askForUpdate(): Promise<UpdateCheck> {
   const shell = desktopShell();
   if (!shell) return { found: "nothing-known" };
   try {
-    const offer = asPendingUpdate(await shell.invoke("plugin:updater|check"));
+    const offer = await shell.call("plugin:updater|check");
     return offer ? { found: "offer", offer } : { found: "none" };
   } catch (error) {
     console.warn("[actualizaciones]", error);
@@ -66,11 +45,6 @@ export function askedCheckText(answer: UpdateCheck | "checks-off"): string {
     case "nothing-known":
       return "No se pudo buscar actualizaciones. Inténtalo más tarde.";
   }
-}
-
-interface ProgressEvent {
-  event?: unknown;
-  data?: { contentLength?: unknown; chunkLength?: unknown };
 }
 
 export interface InstallSteps {
@@ -104,9 +78,9 @@ export async function installUpdate(
   if (!(await steps.backup()) && !steps.goOnWithoutBackup()) return false;
   let total = 0;
   let received = 0;
-  await shell.invoke("plugin:updater|download_and_install", {
+  await shell.call("plugin:updater|download_and_install", {
     rid: update.rid,
-    onEvent: (progress: ProgressEvent) => {
+    onEvent: (progress) => {
       if (progress?.event === "Started") {
         const length = progress.data?.contentLength;
         total = typeof length === "number" && length > 0 ? length : 0;
@@ -117,7 +91,7 @@ export async function installUpdate(
       }
     },
   });
-  await shell.invoke("plugin:process|restart");
+  await shell.call("plugin:process|restart");
   return true;
 }
 

@@ -6,8 +6,8 @@ const mainLabel = "main";
 
 /** Restores a window of the shell from minimised, then gives it the focus. */
 async function bringForward(shell: DesktopShell, label: string): Promise<void> {
-  await shell.invoke("plugin:window|unminimize", { label });
-  await shell.invoke("plugin:window|set_focus", { label });
+  await shell.call("plugin:window|unminimize", { label });
+  await shell.call("plugin:window|set_focus", { label });
 }
 
 /**
@@ -23,12 +23,12 @@ export function openCompactWindow(): void {
   }
   void (async () => {
     try {
-      const labels = await shell.invoke<string[]>("plugin:window|get_all_windows");
-      if (Array.isArray(labels) && labels.includes(compactLabel)) {
+      const labels = await shell.call("plugin:window|get_all_windows");
+      if (labels.includes(compactLabel)) {
         await bringForward(shell, compactLabel);
         return;
       }
-      await shell.invoke("plugin:webview|create_webview_window", {
+      await shell.call("plugin:webview|create_webview_window", {
         options: {
           label: compactLabel,
           url: compactPage,

@@ -9,15 +9,10 @@
 // backend (its note could not be saved, say) is handed on to the user.
 
 import { desktopShell } from "../../bridge/shell";
+import type { ShellBackendStatus } from "../../bridge/shellAnswers";
 import { simulatorFallbackMs } from "./address";
 
-/** What the shell says of the backend it supervises. */
-export interface ShellBackendStatus {
-  started: boolean;
-  running: boolean;
-  /** Something the user should know about the backend; the shell gives it once. */
-  notice?: string;
-}
+export type { ShellBackendStatus };
 
 /** Asks the shell; null when there is no shell to ask. */
 export type ShellBackendProbe = () => Promise<ShellBackendStatus>;
@@ -25,25 +20,11 @@ export type ShellBackendProbe = () => Promise<ShellBackendStatus>;
 export const shellBackendWaitMs = 60_000;
 export const shellBackendPollMs = 1_000;
 
-function isStatus(value: unknown): value is ShellBackendStatus {
-  if (typeof value !== "object" || value === null) return false;
-  const status = value as Record<string, unknown>;
-  return (
-    typeof status.started === "boolean" &&
-    typeof status.running === "boolean" &&
-    (status.notice === undefined || typeof status.notice === "string")
-  );
-}
-
 /** The shell's answer about its backend, inside the shell; null in a browser. */
 export function shellBackendProbe(): ShellBackendProbe | null {
   const shell = desktopShell();
   if (shell === null) return null;
-  return async () => {
-    const answer: unknown = await shell.invoke("plugin:backend|status");
-    if (!isStatus(answer)) throw new Error("unexpected answer to plugin:backend|status");
-    return answer;
-  };
+  return () => shell.call("plugin:backend|status");
 }
 
 /**
