@@ -83,10 +83,6 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-bool may_show(const Window::Impl& impl, std::string_view address) {
-  return top_level_may_show(address, impl.initial_address);
-}
-
 void open_with_system_handler(const char* address) {
   GError* raw_error = nullptr;
   if (!g_app_info_launch_default_for_uri(address, nullptr, &raw_error)) {
@@ -101,50 +97,91 @@ const char* request_address(WebKitURIRequest* request) {
   return address ? address : "";
 }
 
-// Navigations, as navigation_policy.h decides them. The top-level document
-// is told apart when its response arrives, and at load start and commit
-// (below).
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
-  const auto& impl = *static_cast<Window::Impl*>(data);
+// Does what navigation_policy.h decided for `address`. False when the engine
+// is to go on as it would.
+bool carry_out(const Window::Impl& impl, WebKitWebView* webview, NavigationVerdict verdict,
+               const char* address) {
+  switch (verdict) {
+    case NavigationVerdict::kLoad:
+      return false;
+    case NavigationVerdict::kRefuse:
+      return true;
+    case NavigationVerdict::kOpenWithSystem:
+      open_with_system_handler(address);
+      return true;
+    case NavigationVerdict::kStop:
+      webkit_web_view_stop_loading(webview);
+      return true;
+    case NavigationVerdict::kGoBack:
+      webkit_web_view_go_back(webview);
+      return true;
+    case NavigationVerdict::kLoadFirstPage:
+      webkit_web_view_load_uri(webview, impl.initial_address.c_str());
+      return true;
+  }
+  return false;
+}
+
+// The address a policy decision is about.
+const char* decision_address(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-        !may_show(impl, request_address(webkit_response_policy_decision_get_request(response)))) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
+    return request_address(
+        webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
+  }
+  return request_address(
+      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
+}
+
+NavigationRequest decision_request(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   std::string_view address) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    return {.address = address,
+            .stage = NavigationStage::kResponse,
+            .top_level = webkit_response_policy_decision_is_main_frame_main_resource(
+                             WEBKIT_RESPONSE_POLICY_DECISION(decision)) != FALSE};
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const std::string address = request_address(webkit_navigation_action_get_request(action));
-  const NavigationRequest request{
+  return {
       .address = address,
+      .stage = NavigationStage::kAsked,
       .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
       .link_clicked = webkit_navigation_action_get_navigation_type(action) ==
                       WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
       .by_user = webkit_navigation_action_is_user_gesture(action) != FALSE,
   };
-  switch (decide_navigation(request, impl.initial_address)) {
-    case NavigationVerdict::kLoad:
-      return FALSE;
-    case NavigationVerdict::kOpenWithSystem:
-      open_with_system_handler(address.c_str());
-      break;
-    case NavigationVerdict::kRefuse:
-      break;
+}
+
+gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  const auto& impl = *static_cast<Window::Impl*>(data);
+  // A copy: the request's address lives no longer than the decision's request.
+  const std::string address = decision_address(decision, type);
+  const NavigationRequest request = decision_request(decision, type, address);
+  if (!carry_out(impl, webview, decide_navigation(request, impl.initial_address),
+                 address.c_str())) {
+    return FALSE;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// Load events concern the top-level document alone: one that starts towards
-// another address is stopped before anything of it is shown. A frame's
-// inline document (about:srcdoc) is not fetched, so the engine puts it in
-// place at once, without a response to refuse and before a stop could reach
-// it: the window goes back to the page it left (kept whole in the engine's
-// page cache, so nothing of it is lost), or loads its first page again.
+NavigationStage load_stage(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      return NavigationStage::kStarted;
+    case WEBKIT_LOAD_REDIRECTED:
+      return NavigationStage::kRedirected;
+    case WEBKIT_LOAD_COMMITTED:
+      return NavigationStage::kCommitted;
+    case WEBKIT_LOAD_FINISHED:
+      break;
+  }
+  return NavigationStage::kFinished;
+}
+
+// Load events concern the top-level document alone.
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
   auto& impl = *static_cast<Window::Impl*>(data);
   if (event == WEBKIT_LOAD_FINISHED && impl.reviving) {
@@ -152,23 +189,26 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer dat
     impl.revived_at = std::chrono::steady_clock::now();
   }
   const char* address = webkit_web_view_get_uri(webview);
-  if (address == nullptr || may_show(impl, address)) return;
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
-    webkit_web_view_stop_loading(webview);
-  } else if (event == WEBKIT_LOAD_COMMITTED) {
-    if (webkit_web_view_can_go_back(webview)) {
-      webkit_web_view_go_back(webview);
-    } else {
-      webkit_web_view_load_uri(webview, impl.initial_address.c_str());
-    }
-  }
+  if (address == nullptr) return;
+  const NavigationRequest request{
+      .address = address,
+      .stage = load_stage(event),
+      .top_level = true,
+      .can_go_back = webkit_web_view_can_go_back(webview) != FALSE,
+  };
+  carry_out(impl, webview, decide_navigation(request, impl.initial_address), address);
 }
 
-// A load the window refused or could not make leaves the page as it was,
-// rather than an error page in its place.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError*, gpointer data) {
+// True keeps the engine's error page out.
+gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, gchar* address, GError*,
+                        gpointer data) {
   const auto& impl = *static_cast<Window::Impl*>(data);
-  return address != nullptr && !may_show(impl, address) ? TRUE : FALSE;
+  if (address == nullptr) return FALSE;
+  const NavigationRequest request{
+      .address = address, .stage = NavigationStage::kFailed, .top_level = true};
+  return carry_out(impl, webview, decide_navigation(request, impl.initial_address), address)
+             ? TRUE
+             : FALSE;
 }
 
 // A page whose web process ends under it (a crash in the graphics driver,
