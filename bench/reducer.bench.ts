@@ -1,10 +1,13 @@
-// Reducer throughput: mixed events applied through the store's applyEvent to
-// a building of 20 floors and 120 agents, first with an empty store, then
-// holding what a simulated day and a simulated week leave behind (approvals,
-// tasks and chat lines). Prints events per second at each size next to the
+// Reducer throughput: mixed events delivered as the page receives them from
+// the backend (checked by the link, then applied by the store) to a building
+// of 20 floors and 120 agents, first with an empty store, then holding what a
+// simulated day and a simulated week leave behind (approvals, tasks and chat
+// lines). Prints the time to deliver the snapshot that brings each size, its
+// check alone beside it, then events per second at each size next to the
 // empty store's, and the peak heap; asserts nothing. Rates are taken over the
 // process's CPU time, so a busy machine slows them less than wall time would.
 import { performance } from "node:perf_hooks";
+import { acceptEvent } from "../web/core/eventCheck";
 import type { BackendEvent } from "../web/core/events";
 import type { Approval, Message, Task } from "../web/core/records";
 import { createAppStore } from "../web/core/store";
@@ -107,9 +110,17 @@ interface Run {
   peakHeapMiB: number;
 }
 
+type Store = ReturnType<typeof createAppStore>;
+
+/** The backend link's path: the event is checked once it arrives, then the store applies it. */
+function deliver(store: Store, event: unknown): void {
+  const checked = acceptEvent(event, "a backend event");
+  if (checked !== null) store.getState().applyEvent(checked);
+}
+
 function run(held: Held): Run {
   const store = createAppStore({ enabled: false, volume: 0.5, ambient: true });
-  store.getState().applyEvent(buildingSnapshot(held));
+  deliver(store, buildingSnapshot(held));
   // Task events update held tasks where there are any, so their cost is measured against the held board.
   const taskSpan = Math.max(500, held.tasks);
   const events = Array.from({ length: eventCount }, (_, i) => mixedEvent(i, taskSpan));
@@ -120,7 +131,7 @@ function run(held: Held): Run {
   const cpuStart = process.cpuUsage();
   let applied = 0;
   for (; applied < events.length; applied++) {
-    store.getState().applyEvent(events[applied]);
+    deliver(store, events[applied]);
     if (applied % 1000 === 0) {
       peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
       if (performance.now() - start > timeLimitMs) break;
@@ -142,6 +153,40 @@ function run(held: Held): Run {
 
 const format = (n: number) => Math.round(n).toLocaleString("en");
 
+interface SnapshotRun {
+  /** Milliseconds to check the snapshot and apply it to an empty store. */
+  deliverMs: number;
+  /** Milliseconds of the link's check alone. */
+  checkMs: number;
+}
+
+// Wall time here: one snapshot is short, and the CPU time of a process
+// counts the collector's threads that run beside it.
+const elapsedMs = (since: number) => performance.now() - since;
+
+/** One delivery of a fresh snapshot (as parsed from the socket, never seen by the check) to a fresh store. */
+function snapshotRun(held: Held): SnapshotRun {
+  const checkOnly = buildingSnapshot(held);
+  globalThis.gc?.();
+  let since = performance.now();
+  acceptEvent(checkOnly, "a backend event");
+  const checkMs = elapsedMs(since);
+  const store = createAppStore({ enabled: false, volume: 0.5, ambient: true });
+  const delivered = buildingSnapshot(held);
+  globalThis.gc?.();
+  since = performance.now();
+  deliver(store, delivered);
+  return { deliverMs: elapsedMs(since), checkMs };
+}
+
+const snapshotRepeats = 7;
+
+function medianSnapshotRun(held: Held): SnapshotRun {
+  const runs = Array.from({ length: snapshotRepeats }, () => snapshotRun(held));
+  const median = (values: number[]) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  return { deliverMs: median(runs.map((r) => r.deliverMs)), checkMs: median(runs.map((r) => r.checkMs)) };
+}
+
 /** Each size runs this many times; the median run is printed, since the machines are noisy. */
 const repeats = 3;
 
@@ -157,7 +202,15 @@ console.log(
 run(sizes[0]);
 // Sizes named on the command line run alone (the empty store always runs, as the baseline).
 const asked = process.argv.slice(2);
-const runs = sizes.filter((held, i) => i === 0 || asked.length === 0 || asked.includes(held.name)).map(medianRun);
+const chosen = sizes.filter((held, i) => i === 0 || asked.length === 0 || asked.includes(held.name));
+for (const held of chosen.filter((size) => size.messages > 0)) {
+  const { deliverMs, checkMs } = medianSnapshotRun(held);
+  console.log(
+    `snapshot ${held.name.padEnd(5)}: ${deliverMs.toFixed(1)} ms to check and apply, ` +
+      `of which the link's check ${checkMs.toFixed(1)} ms (median of ${snapshotRepeats})`,
+  );
+}
+const runs = chosen.map(medianRun);
 const empty = runs[0].perSecond;
 for (const { held, applied, perSecond, perWallSecond, seconds, peakHeapMiB } of runs) {
   const holding =

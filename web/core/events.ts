@@ -1,147 +1,81 @@
-import type {
-  Agent,
-  AgentState,
-  Approval,
-  AuthMode,
-  ClaudeLogin,
-  Economy,
-  EconomyEntry,
-  EconomySettings,
-  Floor,
-  IsoTime,
-  Message,
-  MessageRole,
-  Quota,
-  Role,
-  RosterEntry,
-  Setup,
-  Task,
-  Visitor,
-} from "./records";
+// The events that the backend and the simulator send, each type with the
+// checks of its fields. The table is the one place an event type is written:
+// its type below is read off it, the boundary checks events by it
+// (eventCheck.ts), and the reducer must give each type its own case.
+
+import { recordChecks as is, type IsoTime } from "./records";
+import { bool, listOf, mapOf, optional, shape, text, type FieldChecks, type Flat, type Infer, type ShapeOf } from "./schema";
+
+const snapshot = shape({
+  floors: listOf(is.floor),
+  agents: listOf(is.agent),
+  messages: listOf(is.message),
+  approvals: listOf(is.approval),
+  tasks: optional(listOf(is.task)),
+  visitors: optional(listOf(is.visitor)),
+  auth: optional(is.authMode),
+  quota: optional(is.quota),
+  economy: optional(is.economy),
+  roles: optional(listOf(is.role)),
+  roster: optional(listOf(is.rosterEntry)),
+  setup: optional(is.setup),
+  /** The time of each agent's latest restore point, by agent id. */
+  checkpoints: optional(mapOf(is.isoTime)),
+});
 
 /** The whole building as the backend sends it on every connection. */
-export interface Snapshot {
-  floors: Floor[];
-  agents: Agent[];
-  messages: Message[];
-  approvals: Approval[];
-  tasks?: Task[] | null;
-  visitors?: Visitor[] | null;
-  auth?: AuthMode | null;
-  quota?: Quota | null;
-  economy?: Economy | null;
-  roles?: Role[] | null;
-  roster?: RosterEntry[] | null;
-  setup?: Setup | null;
-  checkpoints?: Record<string, IsoTime> | null;
-}
+export type Snapshot = Infer<typeof snapshot>;
 
-interface EventBase<T extends string> {
-  type: T;
-  ts: IsoTime;
-}
+/** The fields of each event type besides `type` and `ts`. */
+export const eventFields = {
+  snapshot: { snapshot },
+  "floor.created": { floor: is.floor },
+  "floor.updated": { floor: is.floor },
+  "floor.archived": { floorId: text },
+  "agent.created": { agent: is.agent },
+  "agent.updated": { agent: is.agent },
+  "agent.state": { agentId: text, state: is.agentState, detail: optional(text) },
+  "agent.message": { id: optional(text), agentId: text, role: is.messageRole, text },
+  "agent.stream": { agentId: text, text: optional(text) },
+  "agent.tool": { agentId: text, tool: text, summary: text },
+  "agent.approval.requested": {
+    approvalId: text,
+    agentId: text,
+    kind: optional(text),
+    description: text,
+    payload: optional(is.freeRecord),
+  },
+  "agent.approval.resolved": { approvalId: text, approved: bool },
+  "agent.handoff": { fromId: text, toId: text, summary: text },
+  "agent.moved": { agentId: text, floorId: text, deskIndex: optional(is.deskIndex) },
+  "agent.paused": { agentId: text },
+  "agent.resumed": { agentId: text },
+  "agent.retired": { agentId: text },
+  "agent.cost": { agentId: text, tokensIn: is.anyNumber, tokensOut: is.anyNumber, usd: is.anyNumber },
+  "agent.checkpoint": { agentId: text, at: is.isoTime },
+  "task.created": { task: is.task },
+  "task.updated": { task: is.task },
+  "visitor.seen": { visitor: is.visitor, tool: optional(is.toolUse) },
+  "visitor.gone": { visitorId: text },
+  "plan.quota": { quota: is.quota },
+  "economy.entry": { entry: is.economyEntry },
+  "economy.settings": { settings: is.economySettings },
+  "role.updated": { role: is.role },
+  "roster.updated": { entry: is.rosterEntry },
+  "setup.updated": { setup: is.setup },
+  "auth.updated": { auth: is.authMode },
+  "claude.login": { login: is.claudeLogin },
+  notice: { text },
+} as const satisfies Readonly<Record<string, FieldChecks>>;
 
-export type SnapshotEvent = EventBase<"snapshot"> & { snapshot: Snapshot };
-export type FloorCreatedEvent = EventBase<"floor.created"> & { floor: Floor };
-export type FloorUpdatedEvent = EventBase<"floor.updated"> & { floor: Floor };
-export type FloorArchivedEvent = EventBase<"floor.archived"> & { floorId: string };
-export type AgentCreatedEvent = EventBase<"agent.created"> & { agent: Agent };
-export type AgentUpdatedEvent = EventBase<"agent.updated"> & { agent: Agent };
-export type AgentStateEvent = EventBase<"agent.state"> & {
-  agentId: string;
-  state: AgentState;
-  detail?: string | null;
-};
-export type AgentMessageEvent = EventBase<"agent.message"> & {
-  id?: string | null;
-  agentId: string;
-  role: MessageRole;
-  text: string;
-};
-export type AgentStreamEvent = EventBase<"agent.stream"> & { agentId: string; text?: string | null };
-export type AgentToolEvent = EventBase<"agent.tool"> & { agentId: string; tool: string; summary: string };
-export type ApprovalRequestedEvent = EventBase<"agent.approval.requested"> & {
-  approvalId: string;
-  agentId: string;
-  kind?: string | null;
-  description: string;
-  payload?: Record<string, unknown> | null;
-};
-export type ApprovalResolvedEvent = EventBase<"agent.approval.resolved"> & {
-  approvalId: string;
-  approved: boolean;
-};
-export type AgentHandoffEvent = EventBase<"agent.handoff"> & { fromId: string; toId: string; summary: string };
-export type AgentMovedEvent = EventBase<"agent.moved"> & {
-  agentId: string;
-  floorId: string;
-  deskIndex?: number | null;
-};
-export type AgentPausedEvent = EventBase<"agent.paused"> & { agentId: string };
-export type AgentResumedEvent = EventBase<"agent.resumed"> & { agentId: string };
-export type AgentRetiredEvent = EventBase<"agent.retired"> & { agentId: string };
-export type AgentCostEvent = EventBase<"agent.cost"> & {
-  agentId: string;
-  tokensIn: number;
-  tokensOut: number;
-  usd: number;
-};
-export type AgentCheckpointEvent = EventBase<"agent.checkpoint"> & { agentId: string; at: IsoTime };
-export type TaskCreatedEvent = EventBase<"task.created"> & { task: Task };
-export type TaskUpdatedEvent = EventBase<"task.updated"> & { task: Task };
-export type VisitorSeenEvent = EventBase<"visitor.seen"> & {
-  visitor: Visitor;
-  tool?: { tool: string; summary: string } | null;
-};
-export type VisitorGoneEvent = EventBase<"visitor.gone"> & { visitorId: string };
-export type PlanQuotaEvent = EventBase<"plan.quota"> & { quota: Quota };
-export type EconomyEntryEvent = EventBase<"economy.entry"> & { entry: EconomyEntry };
-export type EconomySettingsEvent = EventBase<"economy.settings"> & { settings: EconomySettings };
-export type RoleUpdatedEvent = EventBase<"role.updated"> & { role: Role };
-export type RosterUpdatedEvent = EventBase<"roster.updated"> & { entry: RosterEntry };
-export type SetupUpdatedEvent = EventBase<"setup.updated"> & { setup: Setup };
-export type AuthUpdatedEvent = EventBase<"auth.updated"> & { auth: AuthMode };
-export type ClaudeLoginEvent = EventBase<"claude.login"> & { login: ClaudeLogin };
-export type NoticeEvent = EventBase<"notice"> & { text: string };
+export type BackendEventType = keyof typeof eventFields;
+
+type EventsByType = { [T in BackendEventType]: Flat<{ type: T; ts: IsoTime } & ShapeOf<(typeof eventFields)[T]>> };
 
 /** One event from the backend or the simulator. */
-export type BackendEvent =
-  | SnapshotEvent
-  | FloorCreatedEvent
-  | FloorUpdatedEvent
-  | FloorArchivedEvent
-  | AgentCreatedEvent
-  | AgentUpdatedEvent
-  | AgentStateEvent
-  | AgentMessageEvent
-  | AgentStreamEvent
-  | AgentToolEvent
-  | ApprovalRequestedEvent
-  | ApprovalResolvedEvent
-  | AgentHandoffEvent
-  | AgentMovedEvent
-  | AgentPausedEvent
-  | AgentResumedEvent
-  | AgentRetiredEvent
-  | AgentCostEvent
-  | AgentCheckpointEvent
-  | TaskCreatedEvent
-  | TaskUpdatedEvent
-  | VisitorSeenEvent
-  | VisitorGoneEvent
-  | PlanQuotaEvent
-  | EconomyEntryEvent
-  | EconomySettingsEvent
-  | RoleUpdatedEvent
-  | RosterUpdatedEvent
-  | SetupUpdatedEvent
-  | AuthUpdatedEvent
-  | ClaudeLoginEvent
-  | NoticeEvent;
+export type BackendEvent = EventsByType[BackendEventType];
 
-export type BackendEventType = BackendEvent["type"];
-
-/** The event of one type, for code that builds events (the simulator). */
+/** The event of one type. */
 export type EventOf<T extends BackendEventType> = Extract<BackendEvent, { type: T }>;
 
 /** An event's fields without its time, one member per event type. */

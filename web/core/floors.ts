@@ -1,8 +1,5 @@
 import type { AgentState, Floor } from "./records";
 
-/** Desks on a floor, and so the most agents that are not retired on one floor. */
-export const desksPerFloor = 6;
-
 /** Active floors from the lowest up; floors of equal level keep their map order. */
 export function activeFloorsByLevel(floors: Readonly<Record<string, Floor>>): Floor[] {
   return Object.values(floors)

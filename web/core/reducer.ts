@@ -320,6 +320,15 @@ export function reduceEvent(state: StoreData, event: BackendEvent, now: Date = n
       return { notice: event.text, noticeSerial: state.noticeSerial + 1 };
 
     default:
-      return {};
+      return noCaseFor(event);
   }
+}
+
+/**
+ * Reached by no event: the boundary lets through only the types above. The
+ * parameter's type says so, so a type added to the events without its case
+ * here does not compile.
+ */
+function noCaseFor(_event: never): Partial<StoreData> {
+  return {};
 }

@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { DialogRequest } from "./dialogs";
-import { acceptEvent } from "./eventCheck";
+import { acceptEvent, isCheckedEvent } from "./eventCheck";
 import { newlyUnshowableColors } from "./floorColor";
 import { heldValue, withoutEntry } from "./keyedMap";
 import { reduceEvent } from "./reducer";
@@ -11,7 +11,11 @@ import { loadSoundSettings, type SoundSettings } from "../bridge/soundSettings";
 export type { CameraMode, Source, StoreData } from "./state";
 
 export interface AppActions {
-  /** Applies one event; a malformed one is dropped with a console warning and changes nothing. */
+  /**
+   * Applies one event. An event checked where it entered the page is applied
+   * as it is; any other value is checked here first, and a malformed one is
+   * dropped with a console warning and changes nothing.
+   */
   applyEvent(event: unknown): void;
   selectAgent(agentId: string | null): void;
   selectFloor(floorId: string | null): void;
@@ -56,7 +60,7 @@ export function createAppStore(sound: SoundSettings = loadSoundSettings()): Stor
     ...initialStoreData(sound),
 
     applyEvent(event) {
-      const valid = acceptEvent(event, "an event");
+      const valid = isCheckedEvent(event) ? event : acceptEvent(event, "an event");
       if (valid === null) return;
       let changes: Partial<StoreData>;
       try {

@@ -155,7 +155,7 @@ export function createNotifier(
           !(event.detail ?? "").startsWith("en cola")
         ) {
           const taskId = earlier.currentTaskId;
-          const task = taskId !== undefined && Object.hasOwn(after.tasks, taskId) ? after.tasks[taskId] : undefined;
+          const task = taskId != null && Object.hasOwn(after.tasks, taskId) ? after.tasks[taskId] : undefined;
           send(
             event.agentId,
             `${agentName(event.agentId)} terminó`,

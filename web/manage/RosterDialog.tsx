@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { DialogRequest } from "../core/dialogs";
-import { desksPerFloor, floorsTopDown } from "../core/floors";
+import { floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
 import { sendCommand } from "../core/link";
 import { commandAckTimeoutMs } from "../core/link/commandTable";
-import type { Agent, Floor, RosterEntry } from "../core/records";
+import { desksPerFloor, type Agent, type Floor, type RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { DeliveryFailure, useDelivery } from "../work/useDelivery";

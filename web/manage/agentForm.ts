@@ -2,9 +2,9 @@
 // edited agent starts with, how the floor and role carry other fields along,
 // the messages, and the record it sends.
 
-import { activeFloorsByLevel, desksPerFloor } from "../core/floors";
+import { activeFloorsByLevel } from "../core/floors";
 import type { NewAgent } from "../core/link";
-import type { Agent, Floor, Look, Permissions, Role } from "../core/records";
+import { desksPerFloor, type Agent, type Floor, type Look, type Permissions, type Role } from "../core/records";
 import { builtInRoles, rolesWithBuiltIns } from "../core/roles";
 import { modelOptionValue } from "./agentOptions";
 import { defaultLook } from "./lookOptions";

@@ -1,5 +1,4 @@
-import type { Agent } from "../core/records";
-import { desksPerFloor } from "../core/floors";
+import { desksPerFloor, type Agent } from "../core/records";
 import { monitorOnStates } from "./palette";
 
 /** Workstations on a storey: one per desk up to the highest one in use, at least 3, at most 6. */

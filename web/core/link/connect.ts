@@ -8,8 +8,7 @@
 // holds the page for that long, not for the client library's 20 s.
 
 import { io } from "socket.io-client";
-import { acceptEvent } from "../eventCheck";
-import type { BackendEvent } from "../events";
+import { acceptEvent, type CheckedEvent } from "../eventCheck";
 import { backendUrl } from "./address";
 import type { BackendConnection, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
@@ -18,7 +17,7 @@ import { scheduleSimulatorFallback, shellBackendProbe, type ShellBackendProbe } 
 import { socketCommands, socketQueries } from "./socketBackend";
 
 /** Hands a well-formed event on; a malformed one is dropped with a warning so it never reaches the store. */
-function deliverEvent(value: unknown, onEvent: (event: BackendEvent) => void): void {
+function deliverEvent(value: unknown, onEvent: (event: CheckedEvent) => void): void {
   const event = acceptEvent(value, "a backend event");
   if (event !== null) onEvent(event);
 }

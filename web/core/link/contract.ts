@@ -16,6 +16,7 @@ import type {
   TaskSize,
   TaskStatus,
 } from "../records";
+import type { CheckedEvent } from "../eventCheck";
 import type { BackendEvent } from "../events";
 import type { Source } from "../state";
 
@@ -57,6 +58,9 @@ export interface NewTask {
 
 /** One change at a time: a status, an assignee (null unassigns) or a size. */
 export type TaskChange = { status: TaskStatus } | { agentId: string | null } | { size: TaskSize };
+
+/** The first-run settings as the setup saves them: every field given. */
+export type SetupToSave = { [K in keyof Setup]-?: NonNullable<Setup[K]> };
 
 export type ManualBackupReason = "a-mano" | "antes-de-actualizar";
 
@@ -101,7 +105,7 @@ export interface CommandOperations<R> {
   setEconomySettings(settings: EconomySettings): R;
   saveRole(role: Role): R;
   importProject(request: ImportRequest): R;
-  saveSetup(setup: Setup): R;
+  saveSetup(setup: SetupToSave): R;
   installHooks(): R;
   claudeLogin(): R;
   claudeLoginCode(code: string): R;
@@ -260,7 +264,8 @@ export type QueryName = keyof QuerySet;
 export type ConnectionSource = Source;
 
 export interface ConnectionHandlers {
-  onEvent(event: BackendEvent): void;
+  /** One event, checked where it entered the page (the socket, another window, the simulator). */
+  onEvent(event: CheckedEvent): void;
   onSource(source: ConnectionSource): void;
   /** A notice for the user. */
   onError(text: string): void;

@@ -1,3 +1,4 @@
+import { acceptEvent } from "../eventCheck";
 import { createSimulator, type SimulatorOptions } from "../sim";
 import type { BackendConnection, CommandOperations, CommandOutcome, ConnectionHandlers } from "./contract";
 import { setBackend } from "./current";
@@ -17,7 +18,13 @@ export function startSimulatorBackend(
   handlers: ConnectionHandlers,
   options: SimulatorOptions = { perf: perfSwitchPresent() },
 ): SimulatorConnection {
-  const simulator = createSimulator(handlers.onEvent, { onNotice: handlers.onError, ...options });
+  // Its events are made from stored and typed-in values, so they pass the
+  // same check as the backend's before the page takes them.
+  const onEvent = (event: unknown) => {
+    const checked = acceptEvent(event, "a simulated event");
+    if (checked !== null) handlers.onEvent(checked);
+  };
+  const simulator = createSimulator(onEvent, { onNotice: handlers.onError, ...options });
   // Its opening events reach the page before it answers any command.
   simulator.start();
   setBackend(simulator, simulator.queries);

@@ -1,4 +1,4 @@
-import type { Agent, EconomySettings, Floor, Role, RosterEntry, Task } from "../records";
+import { desksPerFloor, type Agent, type EconomySettings, type Floor, type Role, type RosterEntry, type Task } from "../records";
 import type {
   AgentChanges,
   CommandOperations,
@@ -10,7 +10,6 @@ import type {
   TaskChange,
 } from "../link/contract";
 import { isBackendEvent } from "../eventCheck";
-import { desksPerFloor } from "../floors";
 import { needsRealBackend, type SimulatorCore } from "./core";
 import type { AgentLives } from "./life";
 import { bookEntry, bookInvoiceChange, bookOpeningCapital } from "./bookkeeping";
