@@ -1,6 +1,7 @@
 import { readFile } from "node:fs/promises";
 import { afterEach, describe, expect, it } from "vitest";
 import { makeTask } from "../../web/core/testFixtures";
+import { longHistorySnapshot, minuteApart } from "../../web/work/longHistoryFixture";
 import {
   reportCosts,
   reportDay,
@@ -63,6 +64,49 @@ describe("work dialogs in the browser", () => {
     const [download] = await Promise.all([page.waitForEvent("download"), downloadButton.click()]);
     expect(download.suggestedFilename()).toBe("niral-reporte-2026-12-13.md");
     expect(await readFile(await download.path(), "utf8")).toBe(reportText);
+    expect(errors).toEqual([]);
+  });
+
+  it("opens the board of a long history a page per column, and shows a task the search found far down its column", async () => {
+    backend = await startPageBackend(longHistorySnapshot(minuteApart).snapshot);
+    const { page, errors } = await openLinkedPage("/", { viewport: { width: 1440, height: 900 } });
+    await page.waitForFunction(() => document.querySelectorAll("select.floor-select option").length >= 20, undefined, {
+      timeout: 60_000,
+    });
+
+    await page.keyboard.press("t");
+    await page.waitForSelector(".task-board", { timeout: 60_000 });
+    const headings = await page.$$eval(".task-column h3", (hs) => hs.map((h) => h.textContent));
+    expect(headings).toEqual(["Por hacer 5000", "En curso 0", "Esperando 0", "Interrumpidas 5000", "Hechas 15000"]);
+    expect(await page.locator(".task-card").count()).toBe(60);
+    const more = page.locator('.task-column[data-status="todo"] .task-more');
+    expect(await more.textContent()).toBe("Mostrar 20 más");
+    await more.scrollIntoViewIfNeeded();
+    await saveScreenshot(page, "work-task-board-long");
+    await page.keyboard.press("Escape");
+
+    // Task 5 is the oldest of its floor's 500 to do: the last of its column.
+    await page.keyboard.press("Control+k");
+    await page.fill('input[aria-label="Buscar"]', "Tarea 5 del historial");
+    await page.waitForSelector('.search-title:text-is("Tarea 5 del historial largo")');
+    await page.keyboard.press("Enter");
+    const found = page.locator(".task-card-found");
+    await found.waitFor({ timeout: 60_000 });
+    expect(await found.locator(".task-card-title").textContent()).toBe("Tarea 5 del historial largo");
+    expect(await page.locator('.task-column[data-status="todo"] h3').textContent()).toBe("Por hacer 500");
+    expect(await page.locator(".task-card").count()).toBeLessThanOrEqual(60);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("task-card-found"))).toBe(true);
+    // Scrolled to: the card lies within the board's scrolling area.
+    const edges = (selector: string) =>
+      page.$eval(selector, (element) => {
+        const box = element.getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom };
+      });
+    const card = await edges(".task-card-found");
+    const area = await edges(".task-columns");
+    expect(card.top).toBeGreaterThanOrEqual(area.top);
+    expect(card.bottom).toBeLessThanOrEqual(area.bottom);
+    await saveScreenshot(page, "work-task-board-found");
     expect(errors).toEqual([]);
   });
 });

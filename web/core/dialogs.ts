@@ -29,13 +29,15 @@ export type DialogKind = (typeof dialogKinds)[number];
 
 export type EconomyTab = "payroll" | "balance" | "ledger" | "settings";
 
-/** The one open dialog and the floor, agent, folder or economy tab it concerns. */
+/** The one open dialog and the floor, agent, folder, economy tab or task it concerns. */
 export interface DialogRequest {
   kind: DialogKind;
   floorId?: string;
   agentId?: string;
   rootPath?: string;
   tab?: EconomyTab;
+  /** The task the board opens on, shown and focused wherever it lies in its column. */
+  taskId?: string;
 }
 
 /** What every dialog view receives from the dialog host. */

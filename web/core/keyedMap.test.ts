@@ -1,6 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { appended } from "./appendList";
-import { emptyMap, heldValue, mapOfEntries, sharedFrom, valuesOf, withEntry, withoutEntry, type KeyedMap } from "./keyedMap";
+import {
+  changedKeys,
+  emptyMap,
+  heldValue,
+  mapOfEntries,
+  sharedFrom,
+  valuesOf,
+  withEntry,
+  withoutEntry,
+  type KeyedMap,
+} from "./keyedMap";
 
 const inheritedNames = ["constructor", "toString", "__proto__", "valueOf", "hasOwnProperty"];
 
@@ -65,6 +75,68 @@ describe("keyed maps", () => {
     }).toThrow(TypeError);
     expect(() => delete (map as Record<string, number>).extra).toThrow(TypeError);
     expect(map.extra).toBe(7);
+  });
+});
+
+describe("the keys changed between two versions of a shared map", () => {
+  // Versions 0 to 6: k1 changed, k2 changed, k3 taken out, k1 changed back, k4 added, k2 changed.
+  function history(): KeyedMap<number>[] {
+    const versions = [bigMap()];
+    const steps: ((map: KeyedMap<number>) => KeyedMap<number>)[] = [
+      (map) => withEntry(map, "k1", -1),
+      (map) => withEntry(map, "k2", -2),
+      (map) => withoutEntry(map, "k3"),
+      (map) => withEntry(map, "k1", 1),
+      (map) => withEntry(map, "new", 4),
+      (map) => withEntry(map, "k2", 22),
+    ];
+    for (const step of steps) versions.push(step(versions[versions.length - 1]));
+    return versions;
+  }
+
+  it.each([
+    [0, 0, []],
+    [0, 1, ["k1"]],
+    [0, 6, ["k1", "k2", "k3", "new"]],
+    [2, 5, ["k1", "k3", "new"]],
+    [5, 2, ["k1", "k3", "new"]],
+    [6, 0, ["k1", "k2", "k3", "new"]],
+  ])("from version %i to %i: %j, whichever version was read last", (older, newer, keys) => {
+    for (const readLast of [0, 3, 6]) {
+      const versions = history();
+      void heldValue(versions[readLast], "k0");
+      expect([...changedKeys(versions[older], versions[newer], 10)!].sort()).toEqual(keys);
+    }
+  });
+
+  it("names every key whose value differs, along a long run read in any order", () => {
+    const versions = [bigMap()];
+    for (let i = 0; i < 80; i++) {
+      const last = versions[versions.length - 1];
+      versions.push(i % 9 === 4 ? withoutEntry(last, `k${i % 13}`) : withEntry(last, `k${(i * 7) % 23}`, i));
+    }
+    for (const [older, newer, readLast] of [
+      [10, 70, 40],
+      [70, 10, 0],
+      [33, 34, 80],
+      [0, 80, 5],
+    ]) {
+      void heldValue(versions[readLast], "k0");
+      const keys = changedKeys(versions[older], versions[newer], 100)!;
+      const a = versions[older];
+      const b = versions[newer];
+      const differing = new Set([...Object.keys(a), ...Object.keys(b)].filter((key) => heldValue(a, key) !== heldValue(b, key)));
+      for (const key of differing) expect(keys.has(key), `${key} between versions ${older} and ${newer}`).toBe(true);
+    }
+  });
+
+  it("knows nothing of small maps, of two different maps, or beyond its limit", () => {
+    const small = mapOfEntries([["a", 1]]);
+    expect(changedKeys(small, withEntry(small, "a", 2), 10)).toBeUndefined();
+    expect(changedKeys(bigMap(), bigMap(), 10)).toBeUndefined();
+    const versions = history();
+    expect(changedKeys(versions[0], versions[6], 5)).toBeUndefined();
+    expect(changedKeys(versions[0], versions[6], 6)?.size).toBe(4);
   });
 });
 

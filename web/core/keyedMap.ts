@@ -71,6 +71,48 @@ export function filterEntries<T>(map: KeyedMap<T>, keep: (key: string, value: T)
   return kept.length === Object.keys(map).length ? map : mapOfEntries(kept);
 }
 
+/**
+ * The keys that may hold other values in `newer` than in `older`, two
+ * versions of one shared map: every key changed on the way from one to the
+ * other (a key changed and changed back included), found without reading
+ * either version. Undefined when they are not versions of one shared map or
+ * more than `limit` changes lie between them; the caller then compares them
+ * whole.
+ */
+export function changedKeys<T>(older: KeyedMap<T>, newer: KeyedMap<T>, limit: number): Set<string> | undefined {
+  const from = sharedVersionOf(older);
+  const to = sharedVersionOf(newer);
+  if (!from || !to) return undefined;
+  // Every version leads to the one that holds the entries; the changes between
+  // two versions are those on their two ways there, up to where the ways meet.
+  const fromWay = wayToEntries(from, limit);
+  if (!fromWay) return undefined;
+  const met = new Map(fromWay.versions.map((version, step) => [version, step]));
+  const keys = new Set<string>();
+  let node = to;
+  for (let steps = 0; !met.has(node); steps++) {
+    if (node.data instanceof Map || steps >= limit) return undefined;
+    keys.add(node.data.key);
+    node = node.data.next;
+  }
+  for (const key of fromWay.keys.slice(0, met.get(node))) keys.add(key);
+  return keys;
+}
+
+/** The versions from `version` to the one holding the entries (both included), and the key each step changes. */
+function wayToEntries<T>(version: Version<T>, limit: number): { versions: Version<T>[]; keys: string[] } | undefined {
+  const versions = [version];
+  const keys: string[] = [];
+  let node = version;
+  while (!(node.data instanceof Map)) {
+    if (keys.length >= limit) return undefined;
+    keys.push(node.data.key);
+    node = node.data.next;
+    versions.push(node);
+  }
+  return { versions, keys };
+}
+
 function copyOf<T>(map: KeyedMap<T>): Record<string, T> {
   const next = emptyMap<T>();
   for (const key of Object.keys(map)) next[key] = map[key];

@@ -159,7 +159,7 @@ describe("the stored chat as the palette searches it", () => {
 });
 
 describe("choosing", () => {
-  it("a floor enters it and closes; an agent enters its floor, selects it and closes; a task opens the board on its floor", () => {
+  it("a floor enters it and closes; an agent enters its floor, selects it and closes; a task opens the board on its floor, on that task", () => {
     const actions = act();
     const results = searchResults("lucía", input, [], actions);
     results[0]!.run();
@@ -168,7 +168,7 @@ describe("choosing", () => {
     expect(actions.openDialog).toHaveBeenLastCalledWith(null);
     const task = searchResults("portada", input, [], actions)[0]!;
     task.run();
-    expect(actions.openDialog).toHaveBeenLastCalledWith({ kind: "tasks", floorId: "shop" });
+    expect(actions.openDialog).toHaveBeenLastCalledWith({ kind: "tasks", floorId: "shop", taskId: "t1" });
   });
 
   it("a message of an agent that is gone only closes", () => {

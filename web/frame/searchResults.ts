@@ -186,7 +186,7 @@ export function searchResults(text: string, input: SearchInput, backendAnswer: r
       kind: "Tarea",
       title: task.title,
       detail: floorName(task.floorId),
-      run: () => act.openDialog({ kind: "tasks", floorId: task.floorId }),
+      run: () => act.openDialog({ kind: "tasks", floorId: task.floorId, taskId: task.id }),
     });
   }
 

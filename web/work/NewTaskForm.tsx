@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { sendCommand, type NewTask } from "../core/link";
 import type { ListedAgent } from "../core/listedAgents";
 import type { EconomySettings, TaskSize } from "../core/records";
+import type { RoleTable } from "../core/roles";
 import { newTaskSizeOptions } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
 import { DeliveryFailure, useDelivery } from "./useDelivery";
@@ -14,6 +15,7 @@ interface NewTaskFormProps {
   team: readonly ListedAgent[];
   assignee: string;
   onAssignee(agentId: string): void;
+  roles: RoleTable;
   economy: EconomySettings | undefined;
 }
 
@@ -23,7 +25,7 @@ interface NewTaskFormProps {
  * backend took the task; until then, and when it does not, they stay, with
  * the reason under them.
  */
-export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, economy }: NewTaskFormProps) {
+export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, roles, economy }: NewTaskFormProps) {
   const [title, setTitle] = useState("");
   const [description, setDescription] = useState("");
   const [size, setSize] = useState<TaskSize | "">("");
@@ -59,7 +61,7 @@ export function NewTaskForm({ floorId, floorName, team, assignee, onAssignee, ec
         value={description}
         onChange={(event) => setDescription(event.target.value)}
       />
-      <AgentSelect label="Asignar a" noneLabel="Sin asignar" value={chosen} team={team} onChange={onAssignee} />
+      <AgentSelect label="Asignar a" noneLabel="Sin asignar" value={chosen} team={team} roles={roles} onChange={onAssignee} />
       {economy && <SizeSelect<TaskSize | ""> value={size} options={newTaskSizeOptions(economy)} onChange={setSize} />}
       <button type="submit" className="btn btn-main" disabled={!canCreate}>
         {floorName ? `Crear en ${floorName}` : "Crear"}

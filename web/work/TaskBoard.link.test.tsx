@@ -133,12 +133,14 @@ describe("the board and the palette over the test backend", () => {
         tasks: [makeTask({ id: "t1", floorId: "f0", title: "Migrar la base" }), makeTask({ id: "t2", floorId: "f1", title: "Portada" })],
       },
     });
+    Element.prototype.scrollIntoView = () => {};
     view = mount(<DialogHost />);
     searchFor("migrar");
     press(resultTitled("Migrar la base"));
     const floorList = q('select[aria-label="Piso"]') as HTMLSelectElement;
     expect(floorList.selectedOptions[0]?.textContent).toBe("Todos los pisos");
     expect(board().querySelectorAll(".task-card")).toHaveLength(2);
+    expect(document.activeElement).toBe(card("Migrar la base"));
     typeInto(q('input[aria-label="Título"]'), "Nueva");
     expect(createButton().textContent).toBe("Crear en Tienda online");
     press(createButton());
@@ -176,7 +178,8 @@ describe("the board and the palette over the test backend", () => {
     };
 
     openBoard();
-    expect(board().querySelectorAll(".task-card")).toHaveLength(50);
+    expect(board().querySelector('.task-column[data-status="todo"] h3')?.textContent).toBe("Por hacer 50");
+    expect(board().querySelectorAll(".task-card")).toHaveLength(20);
     commits = 0;
     await agentEvents();
     expect(commits).toBe(0);

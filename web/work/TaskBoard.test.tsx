@@ -1,3 +1,4 @@
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { DialogRequest } from "../core/dialogs";
@@ -9,7 +10,7 @@ import { appStore } from "../core/store";
 import { event, makeAgent, makeFloor, makeTask } from "../core/testFixtures";
 import { DialogHost } from "../frame/DialogHost";
 import { choose, optionTexts, typeInto } from "../frame/fieldTesting";
-import { mount, press, run, type Mounted } from "../frame/testing";
+import { key, mount, press, run, type Mounted } from "../frame/testing";
 
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let view: Mounted | undefined;
@@ -42,6 +43,7 @@ afterEach(() => {
   view?.unmount();
   view = undefined;
   setBackend(null);
+  delete (Element.prototype as Partial<Element>).scrollIntoView;
 });
 
 function open(request: Omit<DialogRequest, "kind"> = {}) {
@@ -232,5 +234,138 @@ describe("a task card", () => {
     expect(size().disabled).toBe(true);
     // A retired assignee is no candidate, yet the card still names it.
     expect(assignee().selectedOptions[0].text).toBe("💻 Rita (retirado)");
+  });
+});
+
+describe("a long board", () => {
+  // 130 tasks to do on the first floor, the newest (t129) first, and 30 done on the second.
+  const minute = (i: number) => new Date(Date.UTC(2026, 11, 13, 8, 0) + i * 60_000).toISOString();
+  const longList = () => [
+    ...Array.from({ length: 130 }, (_, i) =>
+      makeTask({ id: `t${i}`, floorId: "f1", agentId: i % 2 ? "a1" : "a2", title: `Tarea ${i}`, updatedAt: minute(i) }),
+    ),
+    ...Array.from({ length: 30 }, (_, i) =>
+      makeTask({ id: `d${i}`, floorId: "f2", agentId: "a4", title: `Hecha ${i}`, status: "done", updatedAt: minute(i) }),
+    ),
+  ];
+  const drawnIn = (status: string) => column(status).querySelectorAll(".task-card").length;
+  const moreButton = (status: string) => column(status).querySelector<HTMLButtonElement>(".task-more");
+  const found = () => board().querySelectorAll(".task-card-found");
+
+  it("draws a first page per column, counts every task, and draws the rest a page at a time on demand", () => {
+    setTasks(...longList());
+    open();
+    expect(column("todo").querySelector("h3")?.textContent).toBe("Por hacer 130");
+    expect(drawnIn("todo")).toBe(20);
+    expect(drawnIn("done")).toBe(20);
+    expect(board().querySelectorAll(".task-card")).toHaveLength(40);
+    expect(columnTitles("todo").slice(0, 2)).toEqual(["Tarea 129", "Tarea 128"]);
+    expect(moreButton("done")?.textContent).toBe("Mostrar 10 más");
+
+    const pages: [number, string | undefined][] = [];
+    while (moreButton("todo")) {
+      const before = drawnIn("todo");
+      press(moreButton("todo"));
+      pages.push([drawnIn("todo"), moreButton("todo")?.textContent]);
+      // The first card it brought in takes the focus, so the keyboard goes on from there.
+      expect(document.activeElement).toBe(column("todo").querySelectorAll(".task-card")[before]);
+    }
+    expect(pages).toEqual([
+      [40, "Mostrar 20 más"],
+      [60, "Mostrar 20 más"],
+      [80, "Mostrar 20 más"],
+      [100, "Mostrar 20 más"],
+      [120, "Mostrar 10 más"],
+      [130, undefined],
+    ]);
+    expect(columnTitles("todo").at(-1)).toBe("Tarea 0");
+    expect(drawnIn("done")).toBe(20);
+  });
+
+  it("a new task, a filter and an agent's tasks show within the first page; a new filter starts the columns again", () => {
+    setTasks(...longList());
+    open();
+    press(moreButton("todo"));
+    expect(drawnIn("todo")).toBe(40);
+
+    choose(select("Piso"), "f1");
+    choose(select("Agente"), "a1");
+    expect(column("todo").querySelector("h3")?.textContent).toBe("Por hacer 65");
+    expect(drawnIn("todo")).toBe(20);
+    expect(columnTitles("todo").slice(0, 2)).toEqual(["Tarea 129", "Tarea 127"]);
+    expect(drawnIn("done")).toBe(0);
+
+    // Crear still sends, and the new task, the latest change, heads its column at once.
+    choose(select("Asignar a"), "a1");
+    typeInto(q('input[aria-label="Título"]'), "Portada");
+    press(createButton());
+    expect(calls).toEqual([["createTask", [{ floorId: "f1", title: "Portada", description: "", agentId: "a1" }]]]);
+    const created = makeTask({ id: "new", floorId: "f1", agentId: "a1", title: "Portada", updatedAt: minute(500) });
+    run(() => appStore.getState().applyEvent(event({ type: "task.created", task: created })));
+    expect(columnTitles("todo")[0]).toBe("Portada");
+    expect(drawnIn("todo")).toBe(20);
+  });
+
+  it("opened on a task far down its column (from the search), draws its page, scrolls to it and focuses it", () => {
+    setTasks(...longList());
+    // jsdom lays nothing out and has no scrolling of its own: the test notes what the board scrolls to.
+    const scrolled: Element[] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    view = mount(<DialogHost />);
+    run(() => appStore.getState().openDialog({ kind: "search" }));
+    typeInto(document.querySelector('input[aria-label="Buscar"]'), "Tarea 33");
+    key("Enter", document.querySelector('input[aria-label="Buscar"]')!);
+    expect(appStore.getState().dialog).toEqual({ kind: "tasks", floorId: "f1", taskId: "t33" });
+    // t33 is the 97th newest: the fifth page, the 80th to the 99th.
+    expect(columnTitles("todo")).toEqual(Array.from({ length: 20 }, (_, i) => `Tarea ${49 - i}`));
+    expect([...found()].map((c) => c.querySelector(".task-card-title")?.textContent)).toEqual(["Tarea 33"]);
+    expect(scrolled.filter((element) => element.matches(".task-card"))).toEqual([found()[0]]);
+    expect(document.activeElement).toBe(found()[0]);
+    const buttons = () => [...column("todo").querySelectorAll(".task-more")].map((b) => b.textContent);
+    expect(buttons()).toEqual(["Mostrar 20 anteriores", "Mostrar 20 más"]);
+
+    // The earlier page comes in above, and its first card takes the focus.
+    press(column("todo").querySelector(".task-more"));
+    expect(drawnIn("todo")).toBe(40);
+    expect(columnTitles("todo")[0]).toBe("Tarea 69");
+    expect(document.activeElement?.querySelector(".task-card-title")?.textContent).toBe("Tarea 69");
+    expect(buttons()).toEqual(["Mostrar 20 anteriores", "Mostrar 20 más"]);
+    // The found task stays drawn while newer tasks push it down its column.
+    for (let i = 0; i < 30; i++) {
+      const newer = makeTask({ id: `n${i}`, floorId: "f1", title: `Nueva ${i}`, updatedAt: minute(300 + i) });
+      run(() => appStore.getState().applyEvent(event({ type: "task.created", task: newer })));
+    }
+    expect(columnTitles("todo")).toContain("Tarea 33");
+    expect(drawnIn("todo")).toBe(40);
+
+    // The board follows the user from there: another filter lets go of the found task.
+    choose(select("Agente"), "a1");
+    expect(found()).toHaveLength(0);
+    expect(drawnIn("todo")).toBe(20);
+    expect(columnTitles("todo")[0]).toBe("Tarea 129");
+  });
+
+  it("is not drawn again for chat lines and agent events, which touch no task", () => {
+    setTasks(...longList());
+    let commits = 0;
+    view = mount(
+      <Profiler id="board" onRender={() => (commits += 1)}>
+        <DialogHost />
+      </Profiler>,
+    );
+    run(() => appStore.getState().openDialog({ kind: "tasks" }));
+    commits = 0;
+    for (let i = 0; i < 20; i++) {
+      run(() => appStore.getState().applyEvent(event({ type: "agent.message", id: `m${i}`, agentId: "a1", role: "agent", text: `línea ${i}` })));
+      run(() => appStore.getState().applyEvent(event({ type: "agent.state", agentId: "a4", state: i % 2 ? "working" : "idle" })));
+    }
+    expect(appStore.getState().messages).toHaveLength(20);
+    expect(commits).toBe(0);
+    const moved = { ...appStore.getState().tasks.t0, status: "doing" as const, updatedAt: minute(600) };
+    run(() => appStore.getState().applyEvent(event({ type: "task.updated", task: moved })));
+    expect(commits).toBeGreaterThan(0);
+    expect(columnTitles("doing")).toEqual(["Tarea 0"]);
   });
 });

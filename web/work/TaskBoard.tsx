@@ -1,16 +1,17 @@
-import { useMemo, useState } from "react";
-import { useShallow } from "zustand/react/shallow";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { activeFloorsByLevel } from "../core/floors";
 import { heldValue } from "../core/keyedMap";
 import { listedAgents } from "../core/listedAgents";
-import type { Task } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
 import { NewTaskForm } from "./NewTaskForm";
 import { AgentSelect } from "./TaskSelects";
-import { TaskCard } from "./TaskCard";
-import { boardFloorFilter, candidates, creationFloor, shownTasks, taskColumns, type BoardStatus } from "./taskBoard";
+import { TaskColumn } from "./TaskColumn";
+import { shownColumns } from "./shownTasks";
+import { boardFloorFilter, candidates, creationFloor, taskColumns } from "./taskBoard";
 import "./taskBoard.css";
+
+const columnStatuses = taskColumns.map((column) => column.status);
 
 /** The floor the board opens on: the asked one, else the asked agent's. */
 function openingFloor(floorId: string | undefined, agentId: string | undefined): string {
@@ -21,18 +22,24 @@ function openingFloor(floorId: string | undefined, agentId: string | undefined):
 /**
  * The tasks of the building, a floor or an agent in five status columns, and
  * a form for new ones. Every change is a command; the board moves a task only
- * when the backend's event arrives.
+ * when the backend's event arrives. Opened on a task (from the search), it
+ * shows that task, scrolled to and focused, until a filter is changed.
  */
 export function TaskBoard({ request }: DialogViewProps) {
   const [askedFloor, setFloorFilter] = useState(() => openingFloor(request.floorId, request.agentId));
   const [agentFilter, setAgentFilter] = useState(request.agentId ?? "");
   const [assignee, setAssignee] = useState(request.agentId ?? "");
+  const [foundTaskId, setFoundTaskId] = useState(request.taskId);
+  const columns = useRef<HTMLDivElement>(null);
   const floors = useAppStore((s) => s.floors);
   // Agents change state all the time; the board shows only who they are.
   const agents = useAppStore((s) => listedAgents(s.agents));
+  // Read once here for every select of the board: a subscription per card would be asked on every change of the store.
+  const roles = useAppStore((s) => s.roles);
   const economy = useAppStore((s) => (s.economy?.settings.enabled ? s.economy.settings : undefined));
   const floorFilter = boardFloorFilter(floors, askedFloor);
-  const tasks = useAppStore(useShallow((s) => shownTasks(s.tasks, floorFilter, agentFilter)));
+  // Each column the same list while none of its tasks changes, so a change redraws only the columns it touches.
+  const columnTasks = useAppStore((s) => shownColumns(s.tasks, floorFilter, agentFilter, columnStatuses));
 
   const floorList = useMemo(() => activeFloorsByLevel(floors), [floors]);
   const filterTeam = candidates(agents, floorFilter);
@@ -41,14 +48,23 @@ export function TaskBoard({ request }: DialogViewProps) {
   const targetFloor = creationFloor(floors, floorFilter);
   const lowestName = floorFilter === "" ? floorList[0]?.name : undefined;
 
+  useEffect(() => {
+    const found = columns.current?.querySelector<HTMLElement>(".task-card-found");
+    found?.scrollIntoView({ block: "center" });
+    found?.focus({ preventScroll: true });
+    // Once, as the board opens: later changes of the board do not take the focus from where the user put it.
+  }, []);
+
   const chooseFloor = (floorId: string) => {
     setFloorFilter(floorId);
     setAgentFilter("");
     setAssignee("");
+    setFoundTaskId(undefined);
   };
-
-  const byColumn = new Map<BoardStatus, Task[]>(taskColumns.map((column) => [column.status, []]));
-  for (const task of tasks) byColumn.get(task.status as BoardStatus)?.push(task);
+  const chooseAgent = (agentId: string) => {
+    setAgentFilter(agentId);
+    setFoundTaskId(undefined);
+  };
 
   return (
     <div className="dialog-body task-board">
@@ -68,7 +84,8 @@ export function TaskBoard({ request }: DialogViewProps) {
           value={agentFilter}
           team={filterTeam}
           outsider={offTeamFilter}
-          onChange={setAgentFilter}
+          roles={roles}
+          onChange={chooseAgent}
         />
       </div>
       <NewTaskForm
@@ -77,32 +94,24 @@ export function TaskBoard({ request }: DialogViewProps) {
         team={candidates(agents, targetFloor)}
         assignee={assignee}
         onAssignee={setAssignee}
+        roles={roles}
         economy={economy}
       />
-      <div className="task-columns">
-        {taskColumns.map((column) => {
-          const columnTasks = byColumn.get(column.status) ?? [];
-          return (
-            <section key={column.status} className="task-column" data-status={column.status}>
-              <h3>
-                {column.label} <span className="task-count">{columnTasks.length}</span>
-              </h3>
-              {columnTasks.length === 0 ? (
-                <div className="task-empty">—</div>
-              ) : (
-                columnTasks.map((task) => (
-                  <TaskCard
-                    key={task.id}
-                    task={task as Task & { status: BoardStatus }}
-                    floor={heldValue(floors, task.floorId)}
-                    agents={agents}
-                    economy={economy}
-                  />
-                ))
-              )}
-            </section>
-          );
-        })}
+      <div ref={columns} className="task-columns">
+        {taskColumns.map((column, index) => (
+          <TaskColumn
+            // Another filter is another list: each column starts again from its first page.
+            key={`${column.status}:${floorFilter}:${agentFilter}`}
+            status={column.status}
+            label={column.label}
+            tasks={columnTasks[index]}
+            foundTaskId={foundTaskId}
+            floors={floors}
+            agents={agents}
+            roles={roles}
+            economy={economy}
+          />
+        ))}
       </div>
     </div>
   );

@@ -5,6 +5,7 @@ import { memo } from "react";
 import { heldValue, type KeyedMap } from "../core/keyedMap";
 import type { ListedAgent } from "../core/listedAgents";
 import type { EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
+import type { RoleTable } from "../core/roles";
 import {
   candidates,
   cardActions,
@@ -38,8 +39,11 @@ interface TaskCardProps {
   task: Task & { status: BoardStatus };
   floor: Floor | undefined;
   agents: KeyedMap<ListedAgent>;
+  roles: RoleTable;
   /** The economy's settings while it is on; sizes are shown only then. */
   economy: EconomySettings | undefined;
+  /** The task the board was opened on, marked so it stands out. */
+  found?: boolean;
 }
 
 /**
@@ -47,7 +51,7 @@ interface TaskCardProps {
  * allows; drawn again only when one of these changes. A change that does not
  * go through is said on the card.
  */
-export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }: TaskCardProps) {
+export const TaskCard = memo(function TaskCard({ task, floor, agents, roles, economy, found = false }: TaskCardProps) {
   const delivery = useDelivery();
   const move = (to: ActionButton["move"]) =>
     delivery.deliver(to === "start" ? sendCommand("startTask", task.id) : sendCommand("updateTask", task.id, { status: to }));
@@ -58,7 +62,8 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }:
   const offAssignee = assignee && !team.includes(assignee) ? assignee : undefined;
 
   return (
-    <article className="task-card">
+    // Focusable from the script only: the board puts the focus on the task it was opened on.
+    <article className={found ? "task-card task-card-found" : "task-card"} tabIndex={-1}>
       <div className="task-card-title">{task.title}</div>
       {task.description !== "" && <div className="task-card-description">{task.description}</div>}
       <div className="task-card-row">
@@ -70,6 +75,7 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, economy }:
           value={task.agentId ?? ""}
           team={team}
           outsider={offAssignee}
+          roles={roles}
           onChange={(agentId) => delivery.deliver(sendCommand("updateTask", task.id, { agentId: agentId || null }))}
         />
         {economy && (

@@ -1,14 +1,19 @@
 import type { ListedAgent } from "../core/listedAgents";
-import { useAppStore } from "../core/store";
+import type { RoleTable } from "../core/roles";
 import { agentOptionLabel, type SizeOption } from "./taskBoard";
 
-/** A choice of agent: none (`noneLabel`), then someone off the team who is chosen already, then the team. */
+/**
+ * A choice of agent: none (`noneLabel`), then someone off the team who is
+ * chosen already, then the team. The roles come from the board, which reads
+ * them once for all its cards.
+ */
 export function AgentSelect({
   label,
   noneLabel,
   value,
   team,
   outsider,
+  roles,
   disabled,
   onChange,
 }: {
@@ -17,10 +22,10 @@ export function AgentSelect({
   value: string;
   team: readonly ListedAgent[];
   outsider?: ListedAgent;
+  roles: RoleTable;
   disabled?: boolean;
   onChange(agentId: string): void;
 }) {
-  const roles = useAppStore((s) => s.roles);
   return (
     <select aria-label={label} disabled={disabled} value={value} onChange={(event) => onChange(event.target.value)}>
       <option value="">{noneLabel}</option>

@@ -1,34 +1,21 @@
 import { describe, expect, it } from "vitest";
-import { mapOfEntries, withEntry } from "../core/keyedMap";
-import type { Task } from "../core/records";
-import { makeTask } from "../core/testFixtures";
-import { shownTasks } from "./taskBoard";
+import { drawnRange, firstPage } from "./taskBoard";
 
-const at = (minute: number) => `2026-12-13T10:${String(minute).padStart(2, "0")}:00.000Z`;
-
-describe("the tasks the board shows", () => {
-  const list: Task[] = [
-    makeTask({ id: "old", floorId: "f1", agentId: "a1", status: "todo", updatedAt: at(1) }),
-    makeTask({ id: "new", floorId: "f1", agentId: "a2", status: "doing", updatedAt: at(9) }),
-    makeTask({ id: "elsewhere", floorId: "f2", agentId: "a1", status: "done", updatedAt: at(5) }),
-    makeTask({ id: "dropped", floorId: "f1", agentId: "a1", status: "cancelled", updatedAt: at(7) }),
-  ];
-  const tasks = mapOfEntries(list.map((task) => [task.id, task] as const));
-
+describe("the cards a column draws", () => {
+  // Pages of 20: a task to reveal moves the asked range, by whole pages and keeping its length, to hold it.
   it.each([
-    ["", "", ["new", "elsewhere", "old"]],
-    ["f1", "", ["new", "old"]],
-    ["", "a1", ["elsewhere", "old"]],
-    ["f2", "a2", []],
-  ])("floor %j, agent %j: %j", (floorId, agentId, expected) => {
-    expect(shownTasks(tasks, floorId, agentId).map((task) => task.id)).toEqual(expected);
-  });
-
-  it("are the same list while the tasks stay the same, and a new one after a change", () => {
-    const shown = shownTasks(tasks, "f1", "");
-    expect(shownTasks(tasks, "f1", "")).toBe(shown);
-    const changed = withEntry(tasks, "old", { ...list[0], status: "cancelled" as const });
-    expect(shownTasks(changed, "f1", "").map((task) => task.id)).toEqual(["new"]);
-    expect(shownTasks(tasks, "f1", "")).toBe(shown);
+    ["a long column, nothing to reveal", 130, firstPage, -1, [0, 20]],
+    ["a short column", 7, firstPage, -1, [0, 7]],
+    ["an empty column", 0, firstPage, -1, [0, 0]],
+    ["the task on the first page", 130, firstPage, 19, [0, 20]],
+    ["the task just past it", 130, firstPage, 20, [20, 40]],
+    ["the task far down", 5000, firstPage, 4999, [4980, 5000]],
+    ["the task within pages asked for", 130, { from: 20, to: 80 }, 70, [20, 80]],
+    ["the task above pages asked for", 130, { from: 60, to: 100 }, 5, [0, 40]],
+    ["the task below pages asked for", 130, { from: 0, to: 40 }, 125, [120, 130]],
+    ["a column that shrank under its range", 45, { from: 60, to: 80 }, -1, [40, 45]],
+    ["a column that shrank to one page", 20, { from: 20, to: 40 }, -1, [0, 20]],
+  ])("%s", (_, total, asked, revealAt, [from, to]) => {
+    expect(drawnRange(total, asked, revealAt)).toEqual({ from, to });
   });
 });

@@ -1,6 +1,6 @@
-// What the task board derives from the store: its columns, the tasks it
-// shows, who may take a task, where a new task goes, and what each card
-// offers for the task's status.
+// What the task board derives from the store: its columns, the cards each
+// draws, who may take a task, where a new task goes, and what each card
+// offers for the task's status (the tasks it shows: shownTasks).
 
 import { sizeLabels } from "../core/economy";
 import { activeFloorsByLevel } from "../core/floors";
@@ -19,34 +19,33 @@ export const taskColumns: readonly { status: BoardStatus; label: string }[] = [
   { status: "done", label: "Hechas" },
 ];
 
-const shownByFilter = new WeakMap<Readonly<Record<string, Task>>, Map<string, readonly Task[]>>();
+/** How many cards a column draws at first, and how many more each "Mostrar N más" or "Mostrar N anteriores" adds. */
+export const columnPage = 20;
+
+/** The cards a column draws: its tasks from `from` up to, not including, `to`. */
+export interface CardRange {
+  from: number;
+  to: number;
+}
+
+export const firstPage: CardRange = { from: 0, to: columnPage };
 
 /**
- * Tasks of the floor and agent filtered on (empty = any), cancelled ones
- * never, the latest change first. The open board asks on every change of the
- * store, which may hold a week of tasks, so each filter's list is worked out
- * once per version of the tasks and handed out again, the same array.
+ * The cards a column of `total` tasks draws: the `asked` range, moved by
+ * whole pages, keeping its length, to hold the task to reveal when the
+ * column holds it at `revealAt` (−1: it does not), so the cost of showing a
+ * task is one page wherever it lies; always within the column, never empty
+ * while the column has tasks.
  */
-export function shownTasks(tasks: Readonly<Record<string, Task>>, floorId: string, agentId: string): readonly Task[] {
-  let lists = shownByFilter.get(tasks);
-  if (lists === undefined) {
-    lists = new Map();
-    shownByFilter.set(tasks, lists);
+export function drawnRange(total: number, asked: CardRange, revealAt: number): CardRange {
+  let { from, to } = asked;
+  if (revealAt >= 0 && (revealAt < from || revealAt >= to)) {
+    const length = to - from;
+    from = Math.floor(revealAt / columnPage) * columnPage;
+    to = from + length;
   }
-  const filter = `${floorId}\u0000${agentId}`;
-  let shown = lists.get(filter);
-  if (shown === undefined) {
-    shown = [...valuesOf(tasks)]
-      .filter(
-        (task) =>
-          task.status !== "cancelled" &&
-          (floorId === "" || task.floorId === floorId) &&
-          (agentId === "" || task.agentId === agentId),
-      )
-      .sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
-    lists.set(filter, shown);
-  }
-  return shown;
+  if (from >= total) from = Math.max(0, Math.floor((total - 1) / columnPage) * columnPage);
+  return { from, to: Math.max(from, Math.min(to, total)) };
 }
 
 /** The agents of a floor who can take tasks: every one that is not retired, in store order. */
