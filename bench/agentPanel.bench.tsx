@@ -7,58 +7,17 @@
 // Run: npm run bench:panel (BENCH_ROUNDS sets the rounds, default 5).
 import { performance } from "node:perf_hooks";
 import { it } from "vitest";
-import { defaultEconomySettings } from "../web/core/economy";
 import type { BackendEvent } from "../web/core/events";
-import type { Message, Task, TaskStatus } from "../web/core/records";
 import { appStore } from "../web/core/store";
-import { makeAgent, makeFloor, makeTask } from "../web/core/testFixtures";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { AgentPanel } from "../web/work/AgentPanel";
+import { agentCount, longHistorySnapshot, messageCount, taskCount } from "../web/work/longHistoryFixture";
+import { median } from "./median";
 
-const floorCount = 20;
-const agentCount = 120;
-const taskCount = 30_000;
-const messageCount = 20_000;
 const eventCount = 50;
 const rounds = Number(process.env.BENCH_ROUNDS ?? 5);
 const panelAgent = "a0";
-
-const heldStatuses: TaskStatus[] = ["done", "done", "done", "cancelled", "interrupted", "todo"];
-
-function snapshot(): BackendEvent {
-  const now = new Date().toISOString();
-  const tasks: Task[] = Array.from({ length: taskCount }, (_, i) =>
-    makeTask({
-      id: `t${i}`,
-      floorId: `f${i % floorCount}`,
-      agentId: `a${i % agentCount}`,
-      status: heldStatuses[i % heldStatuses.length],
-      updatedAt: now,
-    }),
-  );
-  const messages: Message[] = Array.from({ length: messageCount }, (_, i) => ({
-    id: `m${i}`,
-    agentId: `a${i % agentCount}`,
-    role: i % 2 ? "agent" : "user",
-    text: `línea ${i} de la conversación`,
-    ts: now,
-  }));
-  return {
-    type: "snapshot",
-    ts: now,
-    snapshot: {
-      floors: Array.from({ length: floorCount }, (_, i) => makeFloor({ id: `f${i}`, level: i + 1 })),
-      agents: Array.from({ length: agentCount }, (_, i) =>
-        makeAgent({ id: `a${i}`, floorId: `f${i % floorCount}`, deskIndex: Math.floor(i / floorCount) }),
-      ),
-      messages,
-      tasks,
-      approvals: [],
-      economy: { settings: defaultEconomySettings, balances: {}, month: [] },
-    },
-  };
-}
 
 const states = ["working", "thinking", "talking", "idle"] as const;
 
@@ -82,7 +41,7 @@ function agentEvent(i: number, ownShare: boolean): BackendEvent {
 const drawn = (change: () => void) => flushSync(change);
 
 function timeEvents(panelOpen: boolean, ownShare: boolean): number {
-  drawn(() => appStore.getState().applyEvent(snapshot()));
+  drawn(() => appStore.getState().applyEvent(longHistorySnapshot()));
   drawn(() => appStore.getState().selectAgent(panelOpen ? panelAgent : null));
   const container = document.createElement("div");
   document.body.appendChild(container);
@@ -95,8 +54,6 @@ function timeEvents(panelOpen: boolean, ownShare: boolean): number {
   container.remove();
   return elapsed;
 }
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 it("prints the time of 50 agent events with the agent panel open and closed", () => {
   Element.prototype.scrollIntoView = () => {};
