@@ -79,16 +79,14 @@ export type Accessory = "none" | "cap" | "glasses" | "headphones" | "beanie";
 const look = shape({ bodyColor: hexColor, headShape: text, skinTone: hexColor, accessory: text, accent: hexColor });
 export type Look = Infer<typeof look>;
 
+/** Who an agent is: the same at work as on a floor's roster, waiting to be hired. */
+const agentProfile = { name: text, role: text, systemPrompt: text, model: modelChoice, permissions, look };
+
 const agent = shape({
   id: text,
   floorId: text,
-  name: text,
-  role: text,
-  systemPrompt: text,
-  model: modelChoice,
+  ...agentProfile,
   allowedPaths: listOf(text),
-  permissions,
-  look,
   state: agentState,
   stateDetail: optional(text),
   deskIndex,
@@ -166,13 +164,8 @@ export type Role = Infer<typeof role>;
 const rosterEntry = shape({
   id: text,
   floorId: text,
-  name: text,
-  role: text,
+  ...agentProfile,
   description: text,
-  systemPrompt: text,
-  model: modelChoice,
-  permissions,
-  look,
   agentId: optional(text),
   sourceFile: optional(text),
   createdAt: isoTime,
