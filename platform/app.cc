@@ -17,6 +17,7 @@
 #include "platform/page_address.h"
 #include "platform/permissions.h"
 #include "platform/software_gl.h"
+#include "platform/spawn.h"
 
 namespace niral::platform {
 namespace {
@@ -107,17 +108,13 @@ void set_default_icon(const RgbaIcon& icon) {
 void start_again(const std::filesystem::path& executable,
                  const std::vector<std::string>& arguments) {
   if (arguments.empty() || executable.empty()) return;
-  std::vector<char*> argv;
-  std::string program = executable.string();
-  std::vector<std::string> copies = arguments;
-  argv.push_back(program.data());
-  for (std::size_t i = 1; i < copies.size(); ++i) argv.push_back(copies[i].data());
-  argv.push_back(nullptr);
-  GError* raw_error = nullptr;
-  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                &raw_error);
-  const GErrorPtr spawn_error(raw_error);
-  if (spawn_error) std::fprintf(stderr, "niral: cannot restart: %s\n", spawn_error->message);
+  std::vector<std::string> argv = arguments;
+  argv.front() = executable.string();
+  const auto started = spawn_process({.program = executable, .arguments = std::move(argv)});
+  if (!started) {
+    std::fprintf(stderr, "niral: cannot restart %s: %s\n", executable.c_str(),
+                 started.error().message.c_str());
+  }
 }
 
 }  // namespace

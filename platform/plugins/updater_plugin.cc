@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/plugins/update_failure.h"
 #include "platform/plugins/update_install.h"
 #include "platform/plugins/version.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -29,55 +29,34 @@ namespace {
 constexpr size_t kManifestLimit = 1 << 20;
 constexpr size_t kKeptOffers = 8;
 
-constexpr int kReadyDescriptor = 3;
 constexpr const char* kReadyLine = "listo\n";
 
-// Starts the new version in a session of its own with a pipe on descriptor 3
-// and waits until it writes its confirmation there. A version that exits
-// first, or stays silent past the limit, is stopped.
+// Starts the new version in a session of its own with a pipe on the
+// descriptor its environment names, and waits until it writes its
+// confirmation there. A version that exits first, or stays silent past the
+// limit, is stopped.
 platform::Result<void> start_and_confirm(const fs::path& executable) {
   std::vector<std::string> arguments = platform::process_arguments();
   if (arguments.empty()) arguments.push_back(executable.string());
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (!std::string_view(*entry).starts_with(std::string(kUpdateReadyVariable) + "=")) {
-      variables.emplace_back(*entry);
-    }
-  }
-  variables.push_back(std::string(kUpdateReadyVariable) + "=" + std::to_string(kReadyDescriptor));
-  std::vector<char*> envp;
-  for (auto& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     return platform::make_error("cannot start the new version: " +
                                 std::generic_category().message(errno));
   }
-  // Above the standard three and the target, so dup2 really copies it (and
-  // clears close-on-exec on the copy).
-  const int write_end = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+  const auto started = platform::spawn_process({
+      .program = executable,
+      .arguments = std::move(arguments),
+      .environment = platform::environment_with(environ, kUpdateReadyVariable,
+                                                std::to_string(platform::kFirstPassedDescriptor)),
+      .passed_descriptors = {ends[1]},
+      .own_session = true,
+  });
   ::close(ends[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, write_end, kReadyDescriptor);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t pid = -1;
-  const int error =
-      posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(write_end);
-  if (error != 0) {
+  if (!started) {
     ::close(ends[0]);
-    return platform::make_error("the new version cannot be started: " +
-                                std::generic_category().message(error));
+    return platform::make_error("the new version cannot be started: " + started.error().message);
   }
+  const pid_t pid = *started;
 
   std::string heard;
   const auto deadline = std::chrono::steady_clock::now() + kNewVersionStartLimit;
