@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { restingPace } from "../../web/scene/restingPace";
 import { openPage } from "./support/browser";
 import { actorState, runFrames, waitForNode } from "./support/scene";
 
@@ -34,7 +35,8 @@ describe("the building drawn only when it has to be", () => {
   it("draws no frame while a dialog is open, though its figures move, and draws again once it closes", async () => {
     const { page, errors } = await openBuilding(true);
     const before = await drawn(page);
-    await page.clock.runFor(500);
+    // Figures at rest are drawn once in each resting frame time.
+    await page.clock.runFor(restingPace.idleFarFrameMs + 200);
     expect(await drawn(page)).toBeGreaterThan(before);
 
     await setDialog(page, true);

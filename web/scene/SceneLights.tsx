@@ -1,3 +1,4 @@
+import { sunName } from "./building/storeyPasses";
 import { renderQuality } from "./renderQuality";
 
 /** The building's lights: a warm sun casting shadows over the whole stack, softened by ambient and sky light. */
@@ -8,6 +9,7 @@ export function SceneLights() {
       <ambientLight intensity={1.1} />
       <hemisphereLight args={["#FFF6E6", "#D9D2C3", 0.6]} />
       <directionalLight
+        name={sunName}
         color="#FFE6C4"
         intensity={1.9}
         position={[9, 26, 12]}

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { drawPace, pacing, waitBeforeDraw, type DrawPace } from "./drawPace";
-import { FramePacer, type PacerHost } from "./framePacer";
+import { FramePacer, type PacedFrame, type PacerHost } from "./framePacer";
+import { idleMotionDemand, lively, restingPace, restingWait, strolling, type FrameDemand } from "./restingPace";
 
 describe("the pace the 3D view may draw at", () => {
   const cases: [string, Parameters<typeof drawPace>[0], DrawPace][] = [
@@ -29,6 +30,22 @@ describe("the pace the 3D view may draw at", () => {
     ];
     for (const [name, pace, sinceDraw, sinceKey, wait] of cases) expect(waitBeforeDraw(pace, sinceDraw, sinceKey), name).toBe(wait);
   });
+});
+
+describe("how long a building at rest waits before its next frame", () => {
+  const idleFar = idleMotionDemand("coarse");
+  const idleNear = idleMotionDemand("full");
+  const { idleFarFrameMs: far, idleNearFrameMs: near, strollFrameMs: stroll, actionLingerMs: linger } = restingPace;
+  const cases: [string, FrameDemand, number, number, number][] = [
+    ["idle motion from afar, a frame just drawn", idleFar, 50, Infinity, far - 50],
+    ["idle motion up close, a frame just drawn", idleNear, 50, Infinity, near - 50],
+    ["a walk of a figure's own", strolling, 30, Infinity, stroll - 30],
+    ["something lively", lively, 0, Infinity, 0],
+    ["idle motion, its gap over", idleFar, far + 1, Infinity, 0],
+    ["idle motion while the user acts", idleFar, 0, 10, 0],
+    ["idle motion once the user's action is over", idleFar, 0, linger, far],
+  ];
+  it.each(cases)("%s", (_, demand, sinceDraw, sinceAction, wait) => expect(restingWait(demand, sinceDraw, sinceAction)).toBe(wait));
 });
 
 /** A clock, animation frames and timers that move only when the test says so. */
@@ -63,10 +80,10 @@ function fakeHost() {
 
 function pacedView(moving: () => boolean) {
   const { host, run } = fakeHost();
-  const state = { pace: "full" as DrawPace, sinceKeyMs: Infinity };
+  const state = { pace: "full" as DrawPace, sinceKeyMs: Infinity, sinceActionMs: Infinity };
   const drawn: number[] = [];
   const pacer: FramePacer = new FramePacer(
-    (now) => {
+    ({ now }) => {
       drawn.push(now);
       if (moving()) pacer.request();
     },
@@ -141,5 +158,129 @@ describe("the view drawn on demand", () => {
     pacer.request();
     run(500);
     expect(drawn).toHaveLength(2);
+  });
+});
+
+/** A view whose scene asks, from every frame drawn, for the next one with `demand()` (or not at all for null). */
+function restingView(demand: () => FrameDemand | null) {
+  const { host, run } = fakeHost();
+  const state = { pace: "full" as DrawPace, sinceKeyMs: Infinity, actionAt: Number.NEGATIVE_INFINITY };
+  const frames: PacedFrame[] = [];
+  const pacer: FramePacer = new FramePacer(
+    (frame) => {
+      frames.push(frame);
+      const next = demand();
+      if (next) pacer.request(next);
+    },
+    () => ({ pace: state.pace, sinceKeyMs: state.sinceKeyMs, sinceActionMs: host.now() - state.actionAt }),
+    host,
+  );
+  const act = () => {
+    state.actionAt = host.now();
+    pacer.paceChanged();
+  };
+  const gaps = (from = 1) => frames.slice(from + 1).map((frame, i) => frame.now - frames[from + i]!.now);
+  return { pacer, run, frames, gaps, act, state, now: host.now };
+}
+
+describe("the view of a building at rest", () => {
+  const far = restingPace.idleFarFrameMs;
+
+  it("draws idle motion seldom, a figure's own walk ten times a second, and the soonest that anything asked for", () => {
+    let walker = false;
+    const { run, gaps, frames } = restingView(() => (walker ? strolling : idleMotionDemand("coarse")));
+    run(4 * far);
+    // Each frame waits out its gap, then the next animation frame.
+    for (const gap of gaps()) expect(gap).toBeGreaterThanOrEqual(restingPace.idleFarFrameMs);
+    for (const gap of gaps()) expect(gap).toBeLessThanOrEqual(restingPace.idleFarFrameMs + 32);
+    expect(frames.every((frame) => frame.demand.moving === (frame === frames[0]))).toBe(true);
+
+    walker = true;
+    const before = frames.length;
+    run(1000);
+    const walking = gaps(before + 1);
+    expect(Math.min(...walking)).toBeGreaterThanOrEqual(restingPace.strollFrameMs);
+    expect(Math.max(...walking)).toBeLessThanOrEqual(restingPace.strollFrameMs + 32);
+    expect(frames.at(-1)?.demand.moving).toBe(true);
+  });
+
+  it("draws something lively at the next animation frame, also in the middle of a resting wait", () => {
+    const { pacer, run, frames, now } = restingView(() => idleMotionDemand("coarse"));
+    run(far + far / 2);
+    const askedAt = now();
+    expect(askedAt - frames.at(-1)!.now).toBeLessThan(far);
+    pacer.request(lively);
+    run(16);
+    expect(frames.at(-1)!.now).toBe(askedAt + 16);
+    expect(frames.at(-1)!.demand).toMatchObject({ moving: true });
+  });
+
+  it("draws every animation frame from the user's action on, and rests again once the action is over", () => {
+    const { run, frames, act, gaps } = restingView(() => idleMotionDemand("coarse"));
+    run(500);
+    const before = frames.length;
+    run(200);
+    act();
+    run(16);
+    expect(frames.length).toBe(before + 1);
+    run(restingPace.actionLingerMs);
+    expect(Math.max(...gaps(before).slice(0, -2))).toBe(16);
+    run(4 * far);
+    expect(Math.min(...gaps(frames.length - 3))).toBeGreaterThanOrEqual(far);
+  });
+
+  it("gives a motion that begins while nothing moves the time since it was asked for, and one under way the time since the last frame", () => {
+    let next: FrameDemand | null = idleMotionDemand("coarse");
+    const { pacer, run, frames, state, now } = restingView(() => next);
+    run(3 * far);
+    expect(frames[0]!.stepMs).toBe(0);
+    // Idle motion keeps its pace however seldom it is drawn.
+    expect(frames.at(-1)!.stepMs).toBeGreaterThanOrEqual(restingPace.idleFarFrameMs);
+
+    // Idle motion, or a walk, ends and nothing asks for a while. A glide set off long after the last frame begins then: its first step is the time to the next animation frame.
+    for (const last of [idleMotionDemand("coarse"), strolling]) {
+      next = last;
+      run(far + 100);
+      next = null;
+      run(2 * far);
+      const askedAt = now();
+      expect(askedAt - frames.at(-1)!.now).toBeGreaterThanOrEqual(far - 32);
+      pacer.request(lively);
+      next = lively;
+      run(48);
+      const glide = frames.filter((frame) => frame.now > askedAt);
+      expect(glide.map((frame) => frame.stepMs)).toEqual([16, 16, 16]);
+    }
+    next = lively;
+
+    // Behind a dialog nothing is drawn; the first frame after it catches up the whole pause.
+    state.pace = "held";
+    pacer.paceChanged();
+    run(3000);
+    const heldFrom = frames.at(-1)!.now;
+    state.pace = "full";
+    pacer.paceChanged();
+    run(16);
+    expect(frames.at(-1)!.stepMs).toBe(frames.at(-1)!.now - heldFrom);
+  });
+
+  it("tells each frame where something moved: the storeys its motions named, anywhere for one that named none, nowhere for idle motion", () => {
+    const { pacer, run, frames } = restingView(() => null);
+    run(32);
+    expect(frames[0]!.movedIn).toBe("anywhere");
+    const floorA = { name: "floor:a" };
+    const floorB = { name: "floor:b" };
+    pacer.request(strolling, floorA);
+    pacer.request(idleMotionDemand("coarse"), floorB);
+    pacer.request(strolling, floorA);
+    run(200);
+    expect(frames.at(-1)!.movedIn).toEqual(new Set([floorA]));
+    pacer.request(strolling, floorA);
+    pacer.request(lively);
+    run(200);
+    expect(frames.at(-1)!.movedIn).toBe("anywhere");
+    pacer.request(idleMotionDemand("coarse"), floorB);
+    run(far + 100);
+    expect(frames.at(-1)!.movedIn).toEqual(new Set());
   });
 });

@@ -29,7 +29,7 @@ describe("telling where the user types", () => {
     document.body.innerHTML = '<input id="field"><button id="button">x</button>';
     let now = 1000;
     const changed = vi.fn();
-    const activity = watchInput(window, () => now, changed);
+    const activity = watchInput(window, () => now, changed, 2000);
     expect(activity.sinceKeyMs(now)).toBe(Infinity);
     document.getElementById("field")!.focus();
     expect(activity.typingFocus()).toBe(true);
@@ -48,5 +48,34 @@ describe("telling where the user types", () => {
     field.dispatchEvent(new KeyboardEvent("keydown", { key: "b", bubbles: true }));
     expect(activity.sinceKeyMs(now)).toBe(300);
     expect(changed.mock.calls.length).toBe(calls);
+  });
+
+  it("notes the user's actions — a pointer, the wheel, a key outside a field — and tells only of the first after a quiet stretch", () => {
+    document.body.innerHTML = '<input id="field">';
+    let now = 0;
+    const changed = vi.fn();
+    const activity = watchInput(window, () => now, changed, 2000);
+    expect(activity.sinceActionMs(now)).toBe(Infinity);
+    window.dispatchEvent(new Event("pointermove"));
+    expect(changed).toHaveBeenCalledTimes(1);
+    now = 500;
+    document.body.dispatchEvent(new Event("wheel", { bubbles: true }));
+    window.dispatchEvent(new Event("pointerdown"));
+    expect(activity.sinceActionMs(600)).toBe(100);
+    expect(changed).toHaveBeenCalledTimes(1);
+    // Quiet for the whole stretch: the next action is news again.
+    now = 2500;
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "2", bubbles: true }));
+    expect(changed).toHaveBeenCalledTimes(2);
+    expect(activity.sinceActionMs(2500)).toBe(0);
+    // Typing in a field is no action: it has its own pace.
+    now = 5000;
+    document.getElementById("field")!.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
+    expect(activity.sinceActionMs(now)).toBe(2500);
+    expect(activity.sinceKeyMs(now)).toBe(0);
+    activity.dispose();
+    now = 9000;
+    window.dispatchEvent(new Event("pointermove"));
+    expect(activity.sinceActionMs(now)).toBe(6500);
   });
 });

@@ -10,3 +10,10 @@ export const toonShading = readSwitch("toon");
 
 /** The frame-rate box and the scene's debugging handle. */
 export const showFrameRate = readSwitch("fps");
+
+/**
+ * The building never rests: every frame is drawn as soon as it may be and
+ * draws its shadows, as before the view drew a resting building seldom. Only
+ * the benchmark that measures what resting saves uses it.
+ */
+export const restless = readSwitch("restless");

@@ -7,6 +7,10 @@ import type { Agent } from "../../core/records";
 import { roleIcon, roleLabel } from "../../core/roles";
 import { appStore, useAppStore } from "../../core/store";
 import { AvatarFigure, type PoseSource } from "../avatar/AvatarFigure";
+import { storeyOf } from "../building/storeyPasses";
+import { useRequestFrame } from "../frameDemand";
+import { inView } from "../inView";
+import { lively, strolling } from "../restingPace";
 import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
 import type { CoffeeClaims } from "./coffeeClaims";
 import { chooseBadge } from "./badges";
@@ -47,7 +51,8 @@ function NameLabel({ agent, selected, height }: { agent: Agent; selected: boolea
  * colleague's desk, the coffee point and the elevator, shows its state in its
  * pose and one badge, and is selected by a click. Position, heading and pose
  * change every frame through refs; React draws it again only when its
- * agent, its store cues, its hover or its seated-or-not change.
+ * agent, its store cues, its hover or its seated-or-not change. While it
+ * walks or turns in view it asks for frames at its pace (ActorMotion.pace).
  */
 export const AgentActor = memo(function AgentActor({
   agent,
@@ -105,7 +110,8 @@ export const AgentActor = memo(function AgentActor({
     motion.current?.update({ state, status, deskIndex, visitDesk, arriving });
   }, [state, status, deskIndex, visitDesk, arriving]);
 
-  useFrame((_, delta) => {
+  const requestFrame = useRequestFrame();
+  useFrame((state, delta) => {
     const actor = motion.current;
     const node = group.current;
     if (!actor || !node) return;
@@ -113,6 +119,8 @@ export const AgentActor = memo(function AgentActor({
     node.position.set(actor.x, 0, actor.z);
     node.rotation.y = actor.heading;
     poseSource.current = actor.pose();
+    const pace = actor.pace();
+    if (pace !== "still" && inView(node, state.camera)) requestFrame(pace === "lively" ? lively : strolling, storeyOf(node));
     const nowSeated = actor.seated();
     if (nowSeated !== seatedRef.current) {
       seatedRef.current = nowSeated;

@@ -312,3 +312,50 @@ describe("an agent that has just moved to this floor", () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 });
+
+describe("how an actor's own motion wants frames", () => {
+  /** Runs the actor and lists the paces it went through, each once per stretch. */
+  function paceStretches(actor: ActorMotion, run: (seconds: number) => void, seconds: number): string[] {
+    const stretches: string[] = [];
+    for (let t = 0; t < seconds; t += frame) {
+      run(frame);
+      if (stretches.at(-1) !== actor.pace()) stretches.push(actor.pace());
+    }
+    return stretches;
+  }
+
+  it("is still in its chair, lively on a step something that happened sets off until it has turned, and still again", () => {
+    const { actor, run, set } = makeActor({ state: "working", deskIndex: 1 });
+    expect(paceStretches(actor, run, 1)).toEqual(["still"]);
+    // Still only once it has turned to face its spot's way, not on arriving.
+    const headingWhenStill = () => {
+      for (let t = 0; actor.pace() !== "still" && t < 5; t += frame) run(frame);
+      return actor.heading;
+    };
+    set({ state: "waiting-approval" });
+    run(frame);
+    expect(headingWhenStill()).toBeCloseTo(Math.PI / 4, 1);
+    set({ state: "working" });
+    expect(paceStretches(actor, run, 3)).toEqual(["lively", "still"]);
+    set({ state: "waiting-approval" });
+    expect(paceStretches(actor, run, 3)).toEqual(["lively", "still"]);
+  });
+
+  it("strolls to the coffee table and back of its own accord, still while it stays there", () => {
+    const { actor, run } = makeActor({ deskIndex: 4 });
+    expect(paceStretches(actor, run, 19.9)).toEqual(["still"]);
+    expect(paceStretches(actor, run, 7)).toEqual(["still", "strolling", "still"]);
+    expect(actor.coffee).toBe("there");
+    expect(paceStretches(actor, run, 12)).toEqual(["still", "strolling", "still"]);
+    expect(actor.coffee).toBe("none");
+  });
+
+  it("turns lively when work calls it back from a coffee trip", () => {
+    const { actor, run, set } = makeActor({ deskIndex: 4 });
+    run(21);
+    expect(actor.pace()).toBe("strolling");
+    set({ state: "working" });
+    expect(paceStretches(actor, run, 10)).toEqual(["lively", "still"]);
+    expectAt(actor, -1.2, 0.6);
+  });
+});

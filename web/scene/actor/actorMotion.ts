@@ -40,6 +40,17 @@ export interface ActorCallbacks {
 
 export type CoffeePhase = "none" | "going" | "there" | "back";
 
+/**
+ * How the actor's own motion wants frames (see restingPace): not at all when
+ * parked and turned to its spot's facing; now and then on a trip of its own
+ * accord (to the coffee table and back), which is part of a building at rest;
+ * at once on a trip that something that happened sent it on.
+ */
+export type ActorPace = "still" | "strolling" | "lively";
+
+/** A parked actor this close to its spot's facing, in radians, has stopped turning. */
+const turnedWithin = 0.01;
+
 export const browserTimers: Timers = {
   set: (callback, ms) => setTimeout(callback, ms),
   clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
@@ -68,6 +79,8 @@ export class ActorMotion {
   private disposed = false;
   /** The place around the coffee table this actor holds while it wants to be there. */
   private coffeePlace: number | null = null;
+  /** The trip under way (or the last one) is one of the actor's own accord. */
+  private tripOnOwn = false;
 
   constructor(
     inputs: ActorInputs,
@@ -108,6 +121,11 @@ export class ActorMotion {
     return this.isIdle && (this.coffee === "going" || this.coffee === "there");
   }
 
+  /** A trip to `spot` that nothing but the actor's idleness asks for: to the coffee table, or back to its chair after it. */
+  private onOwnAccord(spot: Spot): boolean {
+    return spot.kind === "coffee" || (spot.kind === "seat" && this.coffee === "back" && this.isIdle);
+  }
+
   /** Takes a free place at the coffee table while coffee is wanted and gives it up as soon as it is not. */
   private holdCoffeePlace(): void {
     if (this.wantsCoffee && !this.disposed) {
@@ -142,12 +160,14 @@ export class ActorMotion {
       this.path = [this.path[0]];
       this.pending = null;
       this.last = null;
+      this.tripOnOwn = this.onOwnAccord(desired);
     }
 
     if (this.path.length === 0 && (!this.last || !samePlace(this.last, desired))) {
       const route = this.last ? pathBetweenSpots(this.last, desired) : pathFromPoint({ x: this.x, z: this.z }, desired);
       this.path = route.slice(1);
       this.pending = desired;
+      this.tripOnOwn = this.onOwnAccord(desired);
       this.setMoving();
     }
 
@@ -176,6 +196,12 @@ export class ActorMotion {
   pose(): Pose {
     if (this.mode === "moving") return "walking";
     return this.mode.kind === "seat" ? stateToPose(this.inputs.state) : "standing";
+  }
+
+  pace(): ActorPace {
+    const turning = this.mode !== "moving" && Math.abs(turnToward(this.heading, spotFacing(this.mode), 1) - this.heading) > turnedWithin;
+    if (this.mode !== "moving" && !turning) return "still";
+    return this.tripOnOwn ? "strolling" : "lively";
   }
 
   /** Parked in a chair: labels and badges sit lower. */

@@ -1,13 +1,15 @@
 import { useFrame, type ThreeElements } from "@react-three/fiber";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { OrthographicCamera, type Camera } from "three";
 import type { Look } from "../../core/records";
+import { storeyOf } from "../building/storeyPasses";
+import { useRequestFrame } from "../frameDemand";
 import { hashToUnit } from "../hashToUnit";
 import { inView } from "../inView";
-import { figureGeometry, type Detail, type FigureGeometry } from "./figureGeometry";
+import { idleMotionDemand, strolling } from "../restingPace";
+import { detailFor, figureGeometry, type Detail, type FigureGeometry } from "./figureGeometry";
 import { useFigureMaterial } from "./figureMaterial";
 import { createFigureBody, writeSkeleton } from "./figureRig";
-import { startBlend, stepBlend, type Pose, type PoseBlend } from "./poses";
+import { blendSettled, startBlend, stepBlend, type Pose, type PoseBlend } from "./poses";
 
 /** A pose that its owner changes from frame to frame without drawing the figure again. */
 export interface PoseSource {
@@ -24,18 +26,6 @@ export type AvatarFigureProps = Omit<ThreeElements["group"], "ref" | "children">
 
 let figureCount = 0;
 
-/**
- * Below this many pixels per scene unit (the building's cut view on a usual
- * screen) a figure and its shadow are drawn in the coarse cut: a hand is then
- * under 4 pixels across. Closer views, and cameras that are not
- * orthographic, get the full figure.
- */
-const coarseBelowZoom = 48;
-
-function detailFor(camera: Camera): Detail {
-  return camera instanceof OrthographicCamera && camera.zoom < coarseBelowZoom ? "coarse" : "full";
-}
-
 function showDetail(figure: FigureGeometry, detail: Detail): void {
   const { start, count } = figure.ranges[detail];
   figure.geometry.setDrawRange(start, count);
@@ -47,7 +37,9 @@ function showDetail(figure: FigureGeometry, detail: Detail): void {
  * form one skinned mesh on a skeleton of the figure's joints, so a figure is
  * one draw call; the joints are moved every frame, and a new pose only
  * changes the target. A figure seen small is drawn in a coarser cut. While
- * it is in view it asks for frames, so a view drawn on demand keeps it moving.
+ * it is in view it asks for frames, so a view drawn on demand keeps it
+ * moving: soon while it changes its pose, seldom for its idle motion alone
+ * (see restingPace).
  */
 export function AvatarFigure({ look, pose, poseSource, ghost = false, ...placement }: AvatarFigureProps) {
   const [body] = useState(() => createFigureBody(poseSource?.current ?? pose));
@@ -67,14 +59,18 @@ export function AvatarFigure({ look, pose, poseSource, ghost = false, ...placeme
   const blend = useRef<PoseBlend | null>(null);
   const poseProp = useRef(pose);
   poseProp.current = pose;
+  const requestFrame = useRequestFrame();
 
   useFrame((state, delta) => {
     const current = poseSource?.current ?? poseProp.current;
-    if (!blend.current) blend.current = startBlend(current);
+    blend.current ??= startBlend(current);
     writeSkeleton(body.joints, stepBlend(blend.current, current, delta, state.clock.elapsedTime + phase));
-    showDetail(shown.current, detailFor(state.camera));
-    // The idle motion never stops: a figure in view always wants the next frame.
-    if (inView(body.mesh, state.camera)) state.invalidate();
+    const detail = detailFor(state.camera);
+    showDetail(shown.current, detail);
+    // The idle motion never stops: a figure in view always wants another frame.
+    if (!inView(body.mesh, state.camera)) return;
+    if (blendSettled(blend.current, current)) requestFrame(idleMotionDemand(detail));
+    else requestFrame(strolling, storeyOf(body.mesh));
   });
 
   return (

@@ -1,4 +1,4 @@
-import { Color, Matrix4, Quaternion, Vector3, type BufferGeometry } from "three";
+import { Color, Matrix4, OrthographicCamera, Quaternion, Vector3, type BufferGeometry, type Camera } from "three";
 import type { Look } from "../../core/records";
 import { mergePieces, type PlacedPiece } from "../mergePieces";
 import { box, capsule, cylinder, dome, roundedBox, sphere, torus } from "../geometries";
@@ -28,6 +28,18 @@ export interface FigurePart {
  * both.
  */
 export type Detail = "full" | "coarse";
+
+/**
+ * Below this many pixels per scene unit (the building's cut view on a usual
+ * screen) a figure and its shadow are drawn in the coarse cut: a hand is then
+ * under 4 pixels across, and the figure's idle motion moves a pixel or less.
+ * Closer views, and cameras that are not orthographic, get the full figure.
+ */
+const coarseBelowZoom = 48;
+
+export function detailFor(camera: Camera): Detail {
+  return camera instanceof OrthographicCamera && camera.zoom < coarseBelowZoom ? "coarse" : "full";
+}
 
 const segments = {
   full: { torsoRounding: 2, limbCap: 3, limbAround: 8, hand: [8, 6], eye: [8, 6], ring: [5, 14], band: [5, 16], dome: [12, 6], crown: 12 },

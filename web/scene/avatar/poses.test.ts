@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { idleMotion, jointChannels, poseNames, poseTable, startBlend, stepBlend, type Channels } from "./poses";
+import { blendSettled, idleMotion, jointChannels, poseNames, poseTable, startBlend, stepBlend, type Channels } from "./poses";
 
 const zero = (): Channels => Object.fromEntries(jointChannels.map((c) => [c, 0])) as Channels;
 
@@ -21,6 +21,32 @@ describe("pose blending", () => {
     expect(root).toBeCloseTo(1 - Math.exp(-0.7), 10);
     expect(shin).toBeCloseTo(root, 10);
     expect(blend.weights.sitting).toBeCloseTo(root, 10);
+  });
+
+  it("counts a blend as settled only once every channel and idle weight has arrived, which takes about a second from sitting to walking", () => {
+    const blend = startBlend("sitting");
+    expect(blendSettled(blend, "sitting")).toBe(true);
+    expect(blendSettled(blend, "walking")).toBe(false);
+    let seconds = 0;
+    while (!blendSettled(blend, "walking") && seconds < 5) {
+      stepBlend(blend, "walking", 1 / 60, seconds);
+      seconds += 1 / 60;
+    }
+    // The hips swing down by π/2: ln(π/2 / 0.001) / 7 ≈ 1.05 s, longer than the idle weights take (ln 1000 / 7 ≈ 0.99 s).
+    expect(seconds).toBeGreaterThan(1.04);
+    expect(seconds).toBeLessThan(1.1);
+    // Standing and walking differ little in their channels: there the idle weights decide.
+    const start = startBlend("standing");
+    let walked = 0;
+    while (!blendSettled(start, "walking") && walked < 5) {
+      stepBlend(start, "walking", 1 / 60, walked);
+      walked += 1 / 60;
+    }
+    expect(walked).toBeGreaterThan(0.98);
+    // A figure moved back to sitting before it arrived is not settled there either.
+    stepBlend(start, "sitting", 0.1, walked);
+    expect(blendSettled(start, "sitting")).toBe(false);
+    expect(blendSettled(start, "walking")).toBe(false);
   });
 
   it("blends a frame step of 0.5 s as if it were 0.1 s", () => {

@@ -192,3 +192,14 @@ export function stepBlend(blend: PoseBlend, pose: Pose, frameStep: number, motio
   }
   return blend.out;
 }
+
+/** Below this a blend's channels and idle weights count as arrived. */
+const settledWithin = 1e-3;
+
+/** Whether the blend has arrived at `pose`: its channels at the pose's values and only the pose's idle motion left. */
+export function blendSettled(blend: PoseBlend, pose: Pose): boolean {
+  const target = poseTable[pose];
+  for (const channel of jointChannels) if (Math.abs(target[channel] - blend.base[channel]) > settledWithin) return false;
+  for (const name of poseNames) if (Math.abs((name === pose ? 1 : 0) - blend.weights[name]) > settledWithin) return false;
+  return true;
+}

@@ -32,21 +32,23 @@ function clearSelection(event: MouseEvent) {
  * page's first paint; later changes of size apply at once, as a window's
  * resize events already did.
  *
- * Frames are drawn only when something in view changes or moves, fewer
- * while the user types, and none while a dialog covers the building or the
- * window is hidden (see PacedFrames).
+ * Frames are drawn only when something in view changes or moves, seldom
+ * while only the figures' idle motion moves, fewer while the user types, and
+ * none while a dialog covers the building or the window is hidden (see
+ * PacedFrames).
  */
 export function BuildingView() {
   const { antialias, pixelRatio } = renderQuality();
   return (
     <Canvas frameloop="never" resize={measureAtOnce} shadows="percentage" flat dpr={pixelRatio} gl={{ antialias, alpha: false }} style={{ background: palette.background }} onPointerMissed={clearSelection}>
-      <PacedFrames />
-      <color attach="background" args={[palette.background]} />
-      <CameraRig />
-      <SceneLights />
-      <BuildingScene />
-      <PerfOverlay />
-      <StoreyByStoreyRender />
+      <PacedFrames>
+        <color attach="background" args={[palette.background]} />
+        <CameraRig />
+        <SceneLights />
+        <BuildingScene />
+        <PerfOverlay />
+        <StoreyByStoreyRender />
+      </PacedFrames>
     </Canvas>
   );
 }

@@ -1,29 +1,47 @@
 import { useStore } from "@react-three/fiber";
-import { useLayoutEffect, useRef } from "react";
+import { useLayoutEffect, useState, type ReactNode } from "react";
+import type { Object3D } from "three";
 import { appStore, useAppStore } from "../../core/store";
 import { drawPace } from "../drawPace";
-import { browserPacerHost, FramePacer } from "../framePacer";
+import { FrameDemandContext, type FrameDemands } from "../frameDemand";
+import { browserPacerHost, FramePacer, type MovedIn } from "../framePacer";
 import { watchInput } from "../inputActivity";
+import { lively, restingPace, type FrameDemand } from "../restingPace";
+import { restless } from "../sceneSwitches";
+
+/** What the scene asks of the pacer, once there is one; with the switch `restless` every frame is wanted at once. */
+class PacerDemands implements FrameDemands {
+  pacer: FramePacer | null = null;
+  readonly drawing: { movedIn: MovedIn } = { movedIn: "anywhere" };
+  readonly request = (demand: FrameDemand, storey?: Object3D): void => this.pacer?.request(restless ? lively : demand, restless ? undefined : storey);
+}
 
 /**
  * Drives the 3D view's frames (the canvas's own loop is off): a frame is
  * drawn when something in the scene asks for one — a change of the scene's
  * objects, the camera controls, a figure in view, a glide or a fade under
- * way — at the pace `drawPace` allows. Motion advances by the time between
- * two drawn frames, so after a pause the figures are where they would be
- * (a walk catches up on at most a few seconds: see ActorMotion.step).
+ * way — at the pace `drawPace` allows and as soon as what asked needs it
+ * (`restingPace`: a building at rest draws seldom, a user's action brings
+ * every frame back). Motion advances by each frame's time step (see
+ * FramePacer), so after a pause the figures are where they would be (a walk
+ * catches up on at most a few seconds: see ActorMotion.step).
  */
-export function PacedFrames() {
+export function PacedFrames({ children }: { children: ReactNode }) {
   const store = useStore();
-  const pacerRef = useRef<FramePacer | null>(null);
+  const [demands] = useState(() => new PacerDemands());
   useLayoutEffect(() => {
     const host = browserPacerHost;
-    const origin = host.now();
+    /** The scene's clock, in seconds: the sum of the frames' time steps. */
+    let motionTime = 0;
     let pacer: FramePacer | null = null;
     const paceChanged = () => pacer?.paceChanged();
-    const activity = watchInput(window, host.now, paceChanged);
+    const activity = watchInput(window, host.now, paceChanged, restingPace.actionLingerMs);
     pacer = new FramePacer(
-      (now) => store.getState().advance((now - origin) / 1000),
+      ({ stepMs, movedIn }) => {
+        demands.drawing.movedIn = movedIn;
+        motionTime += stepMs / 1000;
+        store.getState().advance(motionTime);
+      },
       () => {
         const now = host.now();
         const sinceKeyMs = activity.sinceKeyMs(now);
@@ -33,12 +51,12 @@ export function PacedFrames() {
           typingFocus: activity.typingFocus(),
           sinceKeyMs,
         });
-        return { pace, sinceKeyMs };
+        return { pace, sinceKeyMs, sinceActionMs: activity.sinceActionMs(now) };
       },
       host,
     );
     const paced = pacer;
-    pacerRef.current = paced;
+    demands.pacer = paced;
     // Every change of the scene's objects asks the root for a frame, as do the camera controls.
     const { invalidate: ownInvalidate, set } = store.getState();
     set({ invalidate: () => paced.request() });
@@ -56,10 +74,10 @@ export function PacedFrames() {
       stopSize();
       set({ invalidate: ownInvalidate });
       activity.dispose();
+      demands.pacer = null;
       paced.dispose();
-      pacerRef.current = null;
     };
-  }, [store]);
+  }, [store, demands]);
 
   // A snapshot replaces the whole building, which the picture on the canvas
   // no longer shows: it is drawn anew, also when the same event opened a
@@ -67,7 +85,7 @@ export function PacedFrames() {
   // the scene has taken the new building in.
   const snapshotCount = useAppStore((s) => s.snapshotCount);
   useLayoutEffect(() => {
-    if (snapshotCount > 0) pacerRef.current?.requestRedraw();
-  }, [snapshotCount]);
-  return null;
+    if (snapshotCount > 0) demands.pacer?.requestRedraw();
+  }, [snapshotCount, demands]);
+  return <FrameDemandContext.Provider value={demands}>{children}</FrameDemandContext.Provider>;
 }

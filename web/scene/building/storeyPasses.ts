@@ -1,4 +1,4 @@
-import type { Camera, Object3D, Scene, WebGLRenderer } from "three";
+import { DirectionalLight, type Camera, type LightShadow, type Object3D, type Scene, type WebGLRenderer, type RenderTarget } from "three";
 
 /** Put in a storey group's `userData`: the shadows cast on it are its own. */
 export const storeyMark: Readonly<{ storey: true }> = Object.freeze({ storey: true });
@@ -7,7 +7,61 @@ function isStorey(object: Object3D): boolean {
   return object.userData.storey === true;
 }
 
-export type PassRenderer = Pick<WebGLRenderer, "render" | "autoClear" | "autoClearColor" | "autoClearDepth" | "autoClearStencil" | "info">;
+export type PassRenderer = Pick<WebGLRenderer, "render" | "autoClear" | "autoClearColor" | "autoClearDepth" | "autoClearStencil" | "info" | "shadowMap">;
+
+/** The light whose shadows the passes draw, found by this name. */
+export const sunName = "sun";
+
+/**
+ * The sun's shadow map of every pass, kept from frame to frame (the
+ * renderer's own updating of shadow maps is off while it is in use). A pass
+ * draws its map afresh when something moved on its storey (or anywhere) since
+ * the last frame; otherwise (only idle motion moved, see restingPace) it
+ * draws with the map it had, which spares a depth pass of the whole storey.
+ */
+export class PassShadowMaps {
+  private readonly maps = new Map<object, RenderTarget>();
+
+  /** Before a pass: hands the sun its map, and has it drawn when the frame draws shadows or the pass has none yet. */
+  begin(gl: PassRenderer, shadow: LightShadow, pass: object, redraw: boolean): void {
+    const kept = this.maps.get(pass) ?? null;
+    shadow.map = kept;
+    gl.shadowMap.needsUpdate = redraw || kept === null;
+  }
+
+  /** After a pass: keeps the map it was drawn with. */
+  end(shadow: LightShadow, pass: object): void {
+    if (shadow.map) this.maps.set(pass, shadow.map);
+  }
+
+  /** After a frame: lets go of the maps of passes it did not draw; the sun holds none between frames. */
+  finish(shadow: LightShadow, drawn: ReadonlySet<object>): void {
+    shadow.map = null;
+    for (const [pass, map] of this.maps) {
+      if (drawn.has(pass)) continue;
+      map.dispose();
+      this.maps.delete(pass);
+    }
+  }
+
+  dispose(): void {
+    for (const map of this.maps.values()) map.dispose();
+    this.maps.clear();
+  }
+}
+
+/** The shadows of a frame: where each pass's map is kept, and where something moved that casts a changed shadow. */
+export interface FrameShadows {
+  maps: PassShadowMaps;
+  /** The storeys where something moved, or anywhere (every map is drawn again). */
+  movedIn: ReadonlySet<object> | "anywhere";
+}
+
+/** The storey an object stands on: its nearest ancestor drawn as a storey, or none. */
+export function storeyOf(object: Object3D): Object3D | undefined {
+  for (let node: Object3D | null = object; node; node = node.parent) if (isStorey(node)) return node;
+  return undefined;
+}
 
 /**
  * Draws the scene with every storey lit on its own: a storey's furniture and
@@ -25,17 +79,46 @@ export type PassRenderer = Pick<WebGLRenderer, "render" | "autoClear" | "autoCle
  *
  * With fewer than two storeys shown (the floor view) it is one plain render.
  * Visibility, clearing and the renderer's counters are as before when it
- * returns; the frame counter counts one frame.
+ * returns; the frame counter counts one frame. With `shadows`, each pass
+ * draws with its own shadow map of the sun (see PassShadowMaps).
  */
-export function renderStoreyByStorey(gl: PassRenderer, scene: Scene, camera: Camera, building: Object3D | undefined): void {
+export function renderStoreyByStorey(gl: PassRenderer, scene: Scene, camera: Camera, building: Object3D | undefined, shadows?: FrameShadows): void {
+  const light = shadows ? scene.getObjectByName(sunName) : undefined;
+  const sun = light instanceof DirectionalLight ? light.shadow : undefined;
+  const render = (pass: object) => {
+    if (!shadows || !sun) {
+      gl.render(scene, camera);
+      return;
+    }
+    const { movedIn } = shadows;
+    // The plain render of one storey draws it again for a motion anywhere; a storey's pass for a motion on it.
+    const redraw = movedIn === "anywhere" || (pass === scene ? movedIn.size > 0 : movedIn.has(pass));
+    shadows.maps.begin(gl, sun, pass, redraw);
+    gl.render(scene, camera);
+    shadows.maps.end(sun, pass);
+  };
+  const drawn = new Set<object>();
+  try {
+    drawPasses(gl, scene, building, (pass) => {
+      drawn.add(pass);
+      render(pass);
+    });
+  } finally {
+    if (shadows && sun) shadows.maps.finish(sun, drawn);
+  }
+}
+
+/** Calls `render` for every pass with the pass's storey, the building for the rest, or the scene for one plain render. */
+function drawPasses(gl: PassRenderer, scene: Scene, building: Object3D | undefined, render: (pass: object) => void): void {
   const shown = building ? building.children.filter((child) => child.visible) : [];
   const storeys = shown.filter(isStorey).sort((a, b) => a.position.y - b.position.y);
-  if (storeys.length < 2) {
-    gl.render(scene, camera);
+  if (!building || storeys.length < 2) {
+    render(scene);
     return;
   }
   const rest = shown.filter((child) => !isStorey(child));
-  const passes = rest.length > 0 ? [...storeys.map((storey) => [storey]), rest] : storeys.map((storey) => [storey]);
+  const passes: { key: object; shows: Object3D[] }[] = storeys.map((storey) => ({ key: storey, shows: [storey] }));
+  if (rest.length > 0) passes.push({ key: building, shows: rest });
 
   const saved = {
     autoClear: gl.autoClear,
@@ -50,13 +133,13 @@ export function renderStoreyByStorey(gl: PassRenderer, scene: Scene, camera: Cam
   gl.info.autoReset = false;
   try {
     passes.forEach((pass, index) => {
-      for (const child of shown) child.visible = pass.includes(child);
+      for (const child of shown) child.visible = pass.shows.includes(child);
       if (index === 1) {
         // Only the first pass clears (a colour background clears on every render unless told not to) and updates the scene's matrices.
         gl.autoClear = gl.autoClearColor = gl.autoClearDepth = gl.autoClearStencil = false;
         scene.matrixWorldAutoUpdate = false;
       }
-      gl.render(scene, camera);
+      render(pass.key);
     });
   } finally {
     for (const child of shown) child.visible = true;
