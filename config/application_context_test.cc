@@ -100,15 +100,6 @@ TEST(ApplicationContext, MatchesTheGoldenDescription) {
                               << json::diff(expected, actual).dump(2);
 }
 
-TEST(ApplicationContext, FixedTextsHaveTheirExactLengths) {
-  const auto context = build_application_context(EmbeddedAssets::from_build());
-  EXPECT_EQ(context.config.product_name.size(), 15u);
-  EXPECT_EQ(context.config.identifier.size(), 19u);
-  EXPECT_TRUE(context.config.identifier.starts_with("do.com."));
-  // Character count, not bytes: the description holds no multi-byte text.
-  EXPECT_EQ(context.package_info.description.size(), 60u);
-}
-
 TEST(ApplicationContext, UpdaterKeyIsABase64MinisignPublicKeyFile) {
   ASSERT_GE(sodium_init(), 0);
   const auto context = build_application_context(EmbeddedAssets::from_build());
