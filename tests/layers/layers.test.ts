@@ -10,7 +10,7 @@ const repository = fileURLToPath(new URL("../..", import.meta.url));
 const graphOf = (edges: Record<string, string[]>): ImportGraph => new Map(Object.entries(edges));
 
 describe("the folders import one way", () => {
-  it("the page's folders run main → frame → dialogs and building → core → the shell bridge", () => {
+  it("the page's folders run main → frame → the four features, none importing another → controls → core → the shell bridge", () => {
     expect(layeringFaults(pageImportGraph(repository), pageLayering)).toEqual([]);
   });
 
@@ -32,6 +32,36 @@ describe("the layering check", () => {
       faults: ["web/bridge/shell.ts imports web/core/records.ts: bridge sits below core"],
     },
     {
+      case: "feature folders importing each other, each import by both its files",
+      edges: {
+        "web/manage/LookPreview.tsx": ["web/scene/avatar/AvatarFigure.tsx"],
+        "web/desktop/SetupWizard.tsx": ["web/work/useDelivery.tsx", "web/controls/Field.tsx"],
+        "web/work/AgentPanel.tsx": ["web/manage/AgentEditor.tsx"],
+        "web/scene/avatar/AvatarFigure.tsx": [],
+        "web/work/useDelivery.tsx": [],
+        "web/controls/Field.tsx": [],
+        "web/manage/AgentEditor.tsx": [],
+      },
+      faults: [
+        "web/manage/LookPreview.tsx imports web/scene/avatar/AvatarFigure.tsx: manage and scene are peers, which share only through the folders below them",
+        "web/desktop/SetupWizard.tsx imports web/work/useDelivery.tsx: desktop and work are peers, which share only through the folders below them",
+        "web/work/AgentPanel.tsx imports web/manage/AgentEditor.tsx: work and manage are peers, which share only through the folders below them",
+      ],
+    },
+    {
+      case: "a shared control importing a feature, and the core importing a control",
+      edges: {
+        "web/controls/ApprovalAnswers.tsx": ["web/work/agentFigures.ts"],
+        "web/core/store.ts": ["web/controls/useBarPopup.ts"],
+        "web/work/agentFigures.ts": [],
+        "web/controls/useBarPopup.ts": [],
+      },
+      faults: [
+        "web/controls/ApprovalAnswers.tsx imports web/work/agentFigures.ts: controls sits below work",
+        "web/core/store.ts imports web/controls/useBarPopup.ts: core sits below controls",
+      ],
+    },
+    {
       case: "a circle of files inside one folder",
       edges: {
         "web/frame/a.ts": ["web/frame/b.ts"],
@@ -51,13 +81,15 @@ describe("the layering check", () => {
       faults: ["web/core/link/connect.ts imports tests/backend/testBackend.ts, which only tests may use"],
     },
     {
-      case: "downward imports, and tests mounting the frame around a dialog",
+      case: "downward imports, and tests mounting the frame around a dialog or another feature's view",
       edges: {
         "web/main.tsx": ["web/frame/App.tsx"],
-        "web/frame/App.tsx": ["web/work/TaskBoard.tsx", "web/bridge/shell.ts"],
-        "web/work/TaskBoard.tsx": ["web/core/store.ts"],
+        "web/frame/App.tsx": ["web/work/TaskBoard.tsx", "web/scene/LookPreview.tsx", "web/bridge/shell.ts"],
+        "web/work/TaskBoard.tsx": ["web/controls/useDelivery.tsx", "web/core/store.ts"],
+        "web/controls/useDelivery.tsx": ["web/controls/delivery.css", "web/core/link/index.ts"],
         "web/core/store.ts": ["web/bridge/soundSettings.ts"],
         "web/work/TaskBoard.test.tsx": ["web/frame/DialogHost.tsx", "web/work/TaskBoard.tsx"],
+        "web/manage/AgentEditor.test.tsx": ["web/scene/LookPreview.tsx", "web/work/AgentPanel.tsx"],
       },
       faults: [],
     },

@@ -1,26 +1,42 @@
 // The folders of the program and the one direction in which they may import.
-// A folder may import only folders below it in its list; files of one folder
-// import each other freely, as long as no circle of files forms.
+// A folder may import only folders of the ranks below its own; folders of one
+// rank are peers that never import each other, so what two of them share sits
+// lower down. Files of one folder import each other freely, as long as no
+// circle of files forms.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, normalize, relative } from "node:path";
 
 export interface Layering {
-  /** Top to bottom: the folder a file belongs to is the first path segment below `root`. */
-  folders: readonly string[];
+  /**
+   * Top to bottom, one rank after another: a folder alone or a list of peers.
+   * The folder a file belongs to is the first path segment below `root`.
+   */
+  ranks: readonly (string | readonly string[])[];
   root: string;
 }
 
-/** The page: main → frame → the dialogs and the building → core → the shell bridge. */
+/**
+ * The page: main → frame → the four features (the desktop's, management, the
+ * agents' work and the building, unordered among themselves) → the controls
+ * they share → core → the shell bridge.
+ */
 export const pageLayering: Layering = {
   root: "web",
-  folders: ["main", "frame", "desktop", "manage", "work", "scene", "core", "bridge"],
+  ranks: ["main", "frame", ["desktop", "manage", "work", "scene"], "controls", "core", "bridge"],
 };
 
 /** The shell: the application → its configuration → the desktop-framework layer. */
 export const shellLayering: Layering = {
   root: "",
-  folders: ["shell", "config", "platform"],
+  ranks: ["shell", "config", "platform"],
 };
+
+const foldersOf = (rank: string | readonly string[]): readonly string[] => (typeof rank === "string" ? [rank] : rank);
+
+/** The rank of a folder, counted from the top, or -1 for a folder outside the layering. */
+function rankOf(folder: string, layering: Layering): number {
+  return layering.ranks.findIndex((rank) => foldersOf(rank).includes(folder));
+}
 
 /** Import graph: each file (relative to the repository) and the files it imports. */
 export type ImportGraph = ReadonlyMap<string, readonly string[]>;
@@ -43,29 +59,26 @@ function folderOf(file: string, layering: Layering): string | undefined {
   if (inside.startsWith("..")) return undefined;
   const parts = inside.split("/");
   if (parts.length === 1) return layering.root ? "main" : undefined;
-  return layering.folders.includes(parts[0]) ? parts[0] : undefined;
+  return rankOf(parts[0], layering) >= 0 ? parts[0] : undefined;
 }
 
 /** Every import that runs against the layering, and every circle of files, as readable lines. */
 export function layeringFaults(graph: ImportGraph, layering: Layering): string[] {
   const faults: string[] = [];
-  const rank = (file: string) => {
-    const folder = folderOf(file, layering);
-    return folder === undefined ? -1 : layering.folders.indexOf(folder);
-  };
-  const product = [...graph.keys()].filter((file) => !isTestCode(file) && rank(file) >= 0);
+  const rank = (folder: string | undefined) => (folder === undefined ? -1 : rankOf(folder, layering));
+  const product = [...graph.keys()].filter((file) => !isTestCode(file) && rank(folderOf(file, layering)) >= 0);
   for (const file of product) {
     for (const target of graph.get(file) ?? []) {
       if (isTestCode(target)) {
         faults.push(`${file} imports ${target}, which only tests may use`);
         continue;
       }
-      const from = rank(file);
-      const to = rank(target);
-      if (to >= 0 && to < from) {
-        faults.push(
-          `${file} imports ${target}: ${folderOf(file, layering)} sits below ${folderOf(target, layering)}`,
-        );
+      const from = folderOf(file, layering)!;
+      const to = folderOf(target, layering);
+      if (to === undefined || to === from) continue;
+      if (rank(to) < rank(from)) faults.push(`${file} imports ${target}: ${from} sits below ${to}`);
+      else if (rank(to) === rank(from)) {
+        faults.push(`${file} imports ${target}: ${from} and ${to} are peers, which share only through the folders below them`);
       }
     }
   }
@@ -174,7 +187,7 @@ export function pageImportGraph(repository: string): Map<string, string[]> {
 export function shellIncludeGraph(repository: string): Map<string, string[]> {
   const graph = new Map<string, string[]>();
   const includes = /^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)/gm;
-  for (const top of shellLayering.folders) {
+  for (const top of shellLayering.ranks.flatMap(foldersOf)) {
     for (const path of filesUnder(join(repository, top), /\.(cc|h)$/)) {
       const file = relative(repository, path);
       graph.set(file, shellIncludeTargets(repository, file, readFileSync(path, "utf8").matchAll(includes)));

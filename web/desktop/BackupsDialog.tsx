@@ -2,8 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { exampleExportPath } from "../core/baseFolder";
 import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
-import { useLatestAnswer } from "../core/useLatestAnswer";
-import { DeliveryFailure, useDelivery, type Delivery } from "../work/useDelivery";
+import { useLatestAnswer } from "../controls/useLatestAnswer";
+import { DeliveryFailure, useDelivery, type Delivery } from "../controls/useDelivery";
 import { backupSize, dateAndTime, readableBackups, reasonLabel } from "./safekeeping";
 import "./safekeeping.css";
 

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { sendCommand } from "../core/link";
 import type { AuthMode } from "../core/records";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { enterPresses } from "./enterPresses";
 import { apiKeyPrefix, isApiKey } from "./setupPaths";
 

@@ -2,7 +2,7 @@ import { useState } from "react";
 import type { EnvironmentCheck } from "../core/link";
 import { sendCommand } from "../core/link";
 import type { AuthMode, ClaudeLogin } from "../core/records";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { enterPresses } from "./enterPresses";
 
 interface Props {

@@ -1,5 +1,5 @@
 import { sendCommand, type ScannedProject } from "../core/link";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { floorsCreated, projectFacts, projectFloorColors } from "./setupPaths";
 
 interface Props {

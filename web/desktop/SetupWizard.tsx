@@ -10,7 +10,7 @@ import { SetupStartup } from "./SetupStartup";
 import { insideDesktopShell } from "../bridge/shell";
 import { defaultBaseDir } from "../core/baseFolder";
 import { updateChecksEnabled } from "../bridge/updatePreference";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import "./desktop.css";
 
 /** The first-run setup form; everything but the three texts reaches the backend as soon as it is pressed. */

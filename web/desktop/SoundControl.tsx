@@ -1,6 +1,6 @@
 import { useId } from "react";
 import { appStore, useAppStore } from "../core/store";
-import { useBarPopup, useBarTooltip } from "../core/useBarPopup";
+import { useBarPopup, useBarTooltip } from "../controls/useBarPopup";
 import type { SoundSettings } from "../bridge/soundSettings";
 import { toggleSound } from "./soundToggle";
 import "./desktop.css";

@@ -3,7 +3,7 @@ import { shownFloorColor } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { archivedFloors, retiredAgents } from "./safekeeping";
 import "./safekeeping.css";
 

@@ -1,8 +1,8 @@
 import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
-import { useLatestAnswer } from "../core/useLatestAnswer";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { useLatestAnswer } from "../controls/useLatestAnswer";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { changeLabel, dateAndTime, readableChanges, undoButtonLabel } from "./safekeeping";
 import "./safekeeping.css";
 

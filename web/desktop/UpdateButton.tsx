@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { updateChecksEnabled } from "../bridge/updatePreference";
 import { appStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 import {
   askForUpdate,
   askedCheckText,

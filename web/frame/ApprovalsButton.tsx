@@ -2,7 +2,7 @@ import { countForm } from "../core/counted";
 import { pendingApprovals } from "../core/pendingApprovals";
 import type { AppState } from "../core/store";
 import { appStore, useAppStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 
 /**
  * With one pending approval it selects its agent; otherwise, and when that

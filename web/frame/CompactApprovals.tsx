@@ -2,8 +2,8 @@ import { useShallow } from "zustand/react/shallow";
 import { pendingApprovals } from "../core/pendingApprovals";
 import type { Approval } from "../core/records";
 import { useAppStore } from "../core/store";
-import { approvalText } from "../work/agentFigures";
-import { ApprovalAnswers } from "../work/ApprovalAnswers";
+import { approvalText } from "../core/agentFigures";
+import { ApprovalAnswers } from "../controls/ApprovalAnswers";
 
 /** Every pending approval of the company with its answer buttons. */
 export function CompactApprovals() {

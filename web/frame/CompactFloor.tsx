@@ -4,7 +4,7 @@ import type { Floor } from "../core/records";
 import { roleIcon } from "../core/roles";
 import { useAppStore, type AppState } from "../core/store";
 import { BalanceBadge } from "../manage/BalanceBadge";
-import { stateStyle } from "../work/agentFigures";
+import { stateStyle } from "../core/agentFigures";
 
 /** Ids of the floor's working agents by desk. */
 function floorAgentIds(agents: AppState["agents"], floorId: string): string[] {

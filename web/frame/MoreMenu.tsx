@@ -1,6 +1,6 @@
 import type { DialogRequest } from "../core/dialogs";
 import { appStore } from "../core/store";
-import { useDropdownMenu } from "../core/useDropdownMenu";
+import { useDropdownMenu } from "../controls/useDropdownMenu";
 import { insideDesktopShell } from "../bridge/shell";
 import { checkForUpdatesEvent } from "../desktop/updates";
 import { openCompactWindow } from "./openCompactWindow";

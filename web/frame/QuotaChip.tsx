@@ -1,6 +1,6 @@
 import { useRef } from "react";
 import { useAppStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 import { useCutTitle } from "./useCutTitle";
 import { quotaChipText } from "./quota";
 

@@ -1,7 +1,7 @@
 import { useRef } from "react";
 import type { Source } from "../core/state";
 import { useAppStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 import { useCutTitle } from "./useCutTitle";
 
 export const sourceTexts: Record<Source, { label: string; tooltip: string }> = {

@@ -2,7 +2,7 @@ import { useRef } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { companyName } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 import { BalanceBadge } from "../manage/BalanceBadge";
 import { FloorMenu } from "../manage/FloorMenu";
 import { ApprovalsButton } from "./ApprovalsButton";

@@ -17,6 +17,7 @@ import { NewFloorDialog } from "../manage/NewFloorDialog";
 import { NotebookDialog } from "../manage/NotebookDialog";
 import { RolesDialog } from "../manage/RolesDialog";
 import { RosterDialog } from "../manage/RosterDialog";
+import { LookPreview } from "../scene/LookPreview";
 import { DailyReportDialog } from "../work/DailyReportDialog";
 import { HistoryDialog } from "../work/HistoryDialog";
 import { TaskBoard } from "../work/TaskBoard";
@@ -44,9 +45,9 @@ export const dialogViews: DialogViews = {
   archiveFloor: ({ request, onClose }) =>
     createElement(ArchiveFloorDialog, { floorId: request.floorId ?? "", onClose: onClose ?? closeDialog }),
   createAgent: ({ request, onClose }) =>
-    createElement(AgentEditor, { initialFloorId: request.floorId, onClose: onClose ?? closeDialog }),
+    createElement(AgentEditor, { initialFloorId: request.floorId, LookPreview, onClose: onClose ?? closeDialog }),
   editAgent: ({ request, onClose }) =>
-    createElement(AgentEditor, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
+    createElement(AgentEditor, { agentId: request.agentId ?? "", LookPreview, onClose: onClose ?? closeDialog }),
   moveAgent: ({ request, onClose }) =>
     createElement(MoveAgentDialog, { agentId: request.agentId ?? "", onClose: onClose ?? closeDialog }),
   approvals: ApprovalsDialog,

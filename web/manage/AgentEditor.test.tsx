@@ -5,12 +5,13 @@ import { seedWorld } from "../core/sim/worlds";
 import { appStore } from "../core/store";
 import { makeAgent, makeFloor } from "../core/testFixtures";
 import { mount, press, run } from "../frame/testing";
+import { LookPreview } from "../scene/LookPreview";
 import { AgentEditor } from "./AgentEditor";
 import { buttonNamed, choose, field, recordingBackend, typeInto, type Call } from "./testing";
 import { releasedAfterEach } from "./manageTesting";
 
 // The 3D preview needs WebGL; here it only shows which look it was given.
-vi.mock("./LookPreview", () => ({
+vi.mock("../scene/LookPreview", () => ({
   LookPreview: ({ look }: { look: Look }) => <div className="look-preview-stub" data-look={JSON.stringify(look)} />,
 }));
 
@@ -31,8 +32,8 @@ const setWorld = (floors: Floor[], agents: Agent[]) => run(() => appStore.setSta
 const crowd = (floorId: string, n: number, from = 0) =>
   Array.from({ length: n }, (_, i) => makeAgent({ id: `${floorId}-a${from + i}`, floorId, deskIndex: i }));
 
-const create = (floorId?: string) => (held.view = mount(<AgentEditor initialFloorId={floorId} onClose={closed} />));
-const edit = (agentId: string) => (held.view = mount(<AgentEditor agentId={agentId} onClose={closed} />));
+const create = (floorId?: string) => (held.view = mount(<AgentEditor initialFloorId={floorId} LookPreview={LookPreview} onClose={closed} />));
+const edit = (agentId: string) => (held.view = mount(<AgentEditor agentId={agentId} LookPreview={LookPreview} onClose={closed} />));
 const root = () => held.view!.container;
 const select = (label: string) => field(root(), label).querySelector("select")!;
 const input = (label: string) => field(root(), label).querySelector<HTMLInputElement>("input")!;

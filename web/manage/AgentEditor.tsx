@@ -1,11 +1,11 @@
-import { useState, type FormEvent } from "react";
+import { useState, type ComponentType, type FormEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { sendCommand } from "../core/link";
 import type { Agent, Look } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
 import { modelOptionsFor, modelOptionValue } from "./agentOptions";
-import { Field } from "./Field";
+import { Field } from "../controls/Field";
 import { PermissionFields } from "./PermissionFields";
 import {
   agentFormMessages,
@@ -22,11 +22,10 @@ import {
   withRole,
   type AgentForm,
 } from "./agentForm";
-import { LookPreview } from "./LookPreview";
 import { accentColors, accessories, bodyColors, headShapes, randomLook, skinTones } from "./lookOptions";
 import { SwatchField } from "./SwatchField";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import "./fields.css";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
+import "../controls/fields.css";
 import "./agents.css";
 
 interface AgentEditorProps {
@@ -34,11 +33,13 @@ interface AgentEditorProps {
   initialFloorId?: string;
   /** Editing: the agent. */
   agentId?: string;
+  /** The turning figure of a look; the frame hands in the building's own drawing of it. */
+  LookPreview: ComponentType<{ look: Look }>;
   onClose(): void;
 }
 
 /** "Nuevo agente" / "Editar agente": who the agent is, how it works, and how it looks. */
-export function AgentEditor({ initialFloorId, agentId, onClose }: AgentEditorProps) {
+export function AgentEditor({ initialFloorId, agentId, LookPreview, onClose }: AgentEditorProps) {
   const agent = useAppStore((s) => (agentId === undefined ? undefined : editableAgent(s.agents, agentId)));
   // An agent that is gone (retired elsewhere, a new snapshot) is not turned into a new one.
   if (agentId !== undefined && !agent) {
@@ -48,7 +49,7 @@ export function AgentEditor({ initialFloorId, agentId, onClose }: AgentEditorPro
       </div>
     );
   }
-  return <AgentEditorForm agent={agent} initialFloorId={initialFloorId} onClose={onClose} />;
+  return <AgentEditorForm agent={agent} initialFloorId={initialFloorId} LookPreview={LookPreview} onClose={onClose} />;
 }
 
 /** The agent of that id while it can still be edited: present and not retired. */
@@ -60,10 +61,11 @@ function editableAgent(agents: Readonly<Record<string, Agent>>, agentId: string)
 interface AgentEditorFormProps {
   agent: Agent | undefined;
   initialFloorId?: string;
+  LookPreview: ComponentType<{ look: Look }>;
   onClose(): void;
 }
 
-function AgentEditorForm({ agent, initialFloorId, onClose }: AgentEditorFormProps) {
+function AgentEditorForm({ agent, initialFloorId, LookPreview, onClose }: AgentEditorFormProps) {
   const editing = agent !== undefined;
   // Taken once at opening; later events never overwrite what the user is editing.
   const [form, setForm] = useState<AgentForm>(() =>

@@ -4,8 +4,8 @@ import { pendingApprovals } from "../core/pendingApprovals";
 import type { Approval } from "../core/records";
 import { roleIcon } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { approvalText } from "../work/agentFigures";
-import { ApprovalAnswers } from "../work/ApprovalAnswers";
+import { approvalText } from "../core/agentFigures";
+import { ApprovalAnswers } from "../controls/ApprovalAnswers";
 import "./agents.css";
 
 /** The command an approval carries in its payload, when it has one. */

@@ -2,9 +2,9 @@ import { useShallow } from "zustand/react/shallow";
 import { shownFloorColor } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import { appStore, useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { cancelledTasksLine, retiredAgentsLine } from "./floorForm";
-import "./fields.css";
+import "../controls/fields.css";
 import "./agents.css";
 
 interface ArchiveFloorDialogProps {

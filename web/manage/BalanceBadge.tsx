@@ -1,6 +1,6 @@
 import { formatMoney } from "../core/format";
 import { appStore, useAppStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
+import { useBarTooltip } from "../controls/useBarPopup";
 import { accountBalance } from "./economyFigures";
 import "./economy.css";
 

@@ -12,7 +12,7 @@ import { accountBalance, accountName, wellFormedEntries } from "./economyFigures
 import { EconomySettingsForm } from "./EconomySettingsForm";
 import { LedgerTab } from "./LedgerTab";
 import { PayrollTab } from "./PayrollTab";
-import "./fields.css";
+import "../controls/fields.css";
 import "./forms.css";
 import "./economy.css";
 

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { sendCommand } from "../core/link";
 import type { EconomySettings } from "../core/records";
 import { useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { editedSettings, settingsGroups, shownValue } from "./economySettingsFields";
 
 interface Draft {

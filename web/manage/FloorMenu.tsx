@@ -1,7 +1,7 @@
 import type { Floor } from "../core/records";
 import { appStore } from "../core/store";
-import { useBarTooltip } from "../core/useBarPopup";
-import { useDropdownMenu } from "../core/useDropdownMenu";
+import { useBarTooltip } from "../controls/useBarPopup";
+import { useDropdownMenu } from "../controls/useDropdownMenu";
 import { LogoPicker } from "./LogoPicker";
 import "./floors.css";
 

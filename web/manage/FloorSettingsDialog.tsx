@@ -5,11 +5,11 @@ import { floorColors } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import type { Floor } from "../core/records";
 import { useAppStore } from "../core/store";
-import { Field } from "./Field";
+import { Field } from "../controls/Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import { floorChanges, floorSettingsValid, folderChangeNote, type FloorSettingsForm } from "./floorForm";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import "./fields.css";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
+import "../controls/fields.css";
 import "./floors.css";
 
 interface FloorSettingsDialogProps {

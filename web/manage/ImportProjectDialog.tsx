@@ -5,10 +5,10 @@ import { joinFolder, modelLabel } from "../core/format";
 import { backendQueries, sendCommand, type ImportAgent, type ImportProposal } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import { Field, useFieldError } from "./Field";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
+import { Field, useFieldError } from "../controls/Field";
 import { docsIndexLine } from "./floorForm";
-import "./fields.css";
+import "../controls/fields.css";
 import "./forms.css";
 import "./roster.css";
 

@@ -3,9 +3,9 @@ import { shownFloorColor } from "../core/floorColor";
 import { sendCommand } from "../core/link";
 import { roleIcon, roleLabel } from "../core/roles";
 import { useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { floorChoices, headCounts, occupancy } from "./agentForm";
-import "./fields.css";
+import "../controls/fields.css";
 import "./agents.css";
 
 interface MoveAgentDialogProps {

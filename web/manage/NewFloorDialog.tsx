@@ -2,7 +2,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { backendQueries, sendCommand, type ImportProposal } from "../core/link";
 import { exampleFolder } from "../core/baseFolder";
 import { appStore, useAppStore } from "../core/store";
-import { Field } from "./Field";
+import { Field } from "../controls/Field";
 import { FloorColorSwatches } from "./FloorColorSwatches";
 import {
   baseDirOf,
@@ -14,8 +14,8 @@ import {
   projectParts,
   proposedFolder,
 } from "./floorForm";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import "./fields.css";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
+import "../controls/fields.css";
 import "./floors.css";
 
 /** A folder is previewed once it stops changing for this long. */

@@ -1,8 +1,8 @@
 import { useEffect, useId, useState } from "react";
 import { answeredByBackend, backendQueries, sendCommand } from "../core/link";
 import { useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
-import "./fields.css";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
+import "../controls/fields.css";
 import "./forms.css";
 import "./roles.css";
 

@@ -4,9 +4,9 @@ import { sendCommand } from "../core/link";
 import type { ModelChoice, Role } from "../core/records";
 import { roleKeyFromLabel } from "../core/roles";
 import { modelOptionsFor, modelOptionValue } from "./agentOptions";
-import { Field } from "./Field";
+import { Field } from "../controls/Field";
 import { PermissionFields } from "./PermissionFields";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 
 /** What "+ Nuevo rol" starts from. */
 export const newRoleTemplate: Role = {

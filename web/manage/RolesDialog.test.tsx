@@ -14,7 +14,7 @@ import { newRoleTemplate } from "./RoleEditor";
 const views: Mounted[] = [];
 
 // The editor's turning figure needs WebGL; its role list is what matters here.
-vi.mock("./LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
+vi.mock("../scene/LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
 
 const held = releasedAfterEach();
 

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { rolesWithBuiltIns } from "../core/roles";
 import { useAppStore } from "../core/store";
 import { newRoleTemplate, RoleEditor } from "./RoleEditor";
-import "./fields.css";
+import "../controls/fields.css";
 import "./forms.css";
 import "./roles.css";
 

@@ -8,9 +8,9 @@ import { commandAckTimeoutMs } from "../core/link/commandTable";
 import { desksPerFloor, type Agent, type Floor, type RosterEntry } from "../core/records";
 import { roleIcon, roleLabel } from "../core/roles";
 import { appStore, useAppStore } from "../core/store";
-import { DeliveryFailure, useDelivery } from "../work/useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 import { floorProjectLine } from "./floorForm";
-import "./fields.css";
+import "../controls/fields.css";
 import "./forms.css";
 import "./roster.css";
 

@@ -20,7 +20,7 @@ import { buttonNamed, dialogBox, openDialog, releasedAfterEach, typeInto, waitFo
 import { mount } from "../frame/testing";
 
 // The editor's turning figure needs WebGL; what the dialogs keep is what matters here.
-vi.mock("./LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
+vi.mock("../scene/LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
 
 const held = releasedAfterEach();
 beforeEach(() => {

@@ -11,7 +11,7 @@ import { press, run } from "../frame/testing";
 import { buttonNamed, choose, dialogBox, openDialog, recordingBackend, releasedAfterEach, typeInto } from "./manageTesting";
 
 // The editor's turning figure needs WebGL; the fields are what matter here.
-vi.mock("./LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
+vi.mock("../scene/LookPreview", () => ({ LookPreview: ({ look }: { look: Look }) => <div data-look={JSON.stringify(look)} /> }));
 
 const held = releasedAfterEach();
 

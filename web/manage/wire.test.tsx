@@ -10,6 +10,7 @@ import { initialStoreData } from "../core/state";
 import { appStore } from "../core/store";
 import { makeAgent, makeFloor } from "../core/testFixtures";
 import { mount, press, run, type Mounted } from "../frame/testing";
+import { LookPreview } from "../scene/LookPreview";
 import { AgentEditor } from "./AgentEditor";
 import { FloorSettingsDialog } from "./FloorSettingsDialog";
 import { NewFloorDialog } from "./NewFloorDialog";
@@ -63,14 +64,14 @@ it("sends a new floor and a floor's changes with exactly their fields", async ()
 it("sends a new agent and an agent's profile with exactly their fields", async () => {
   const lucia = makeAgent({ id: "a1", floorId: "f1", name: "Lucía", allowedPaths: ["C:\\dev\\tienda"], urgent: true, currentTaskId: "t1" });
   run(() => appStore.setState({ agents: { a1: lucia } }));
-  view = mount(<AgentEditor initialFloorId="f1" onClose={() => undefined} />);
+  view = mount(<AgentEditor initialFloorId="f1" LookPreview={LookPreview} onClose={() => undefined} />);
   typeInto(field(view.container, "Nombre").querySelector("input"), " Tomás ");
   choose(field(view.container, "Modelo").querySelector("select"), "ollama");
   typeInto(field(view.container, "Carpeta permitida").querySelector("input"), "C:\\dev\\tienda;;  D:\\datos ");
   submit("Crear agente");
   view.unmount();
 
-  view = mount(<AgentEditor agentId="a1" onClose={() => undefined} />);
+  view = mount(<AgentEditor agentId="a1" LookPreview={LookPreview} onClose={() => undefined} />);
   submit("Guardar cambios");
   await until(() => backend.commands.length === 2, "both commands");
 

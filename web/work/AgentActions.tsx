@@ -2,7 +2,7 @@ import { noticeIfFailed } from "../core/commandNotice";
 import { sendCommand } from "../core/link";
 import type { Agent } from "../core/records";
 import { appStore, useAppStore } from "../core/store";
-import { agentCondition } from "./agentFigures";
+import { agentCondition } from "../core/agentFigures";
 
 /**
  * The two rows of actions on the agent. A retired agent keeps only what

@@ -1,7 +1,7 @@
 import { formatMoney, formatUsd } from "../core/format";
 import type { Agent } from "../core/records";
 import { useAppStore } from "../core/store";
-import { billedThisMonth, costLabel, stateStyle, tasksDoneToday } from "./agentFigures";
+import { billedThisMonth, costLabel, stateStyle, tasksDoneToday } from "../core/agentFigures";
 
 /** Three figures: billed this month (or the state, without the game economy), tasks done today, cost. */
 export function AgentCards({ agent }: { agent: Agent }) {

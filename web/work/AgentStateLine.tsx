@@ -1,5 +1,5 @@
 import type { Agent } from "../core/records";
-import { stateStyle } from "./agentFigures";
+import { stateStyle } from "../core/agentFigures";
 
 /**
  * The state chip and, when the agent says what it is doing, that text. A

@@ -2,7 +2,7 @@ import { noticeIfFailed } from "../core/commandNotice";
 import { sendCommand } from "../core/link";
 import type { Agent } from "../core/records";
 import { useAppStore } from "../core/store";
-import { currentTask, interruptedTask } from "./agentFigures";
+import { currentTask, interruptedTask } from "../core/agentFigures";
 
 /** The task the agent is doing, or else the one it was interrupted in, with what can be done about it. */
 export function AgentTaskBlock({ agent }: { agent: Agent }) {

@@ -1,6 +1,6 @@
 import { useAppStore } from "../core/store";
-import { approvalText, pendingApproval } from "./agentFigures";
-import { ApprovalAnswers } from "./ApprovalAnswers";
+import { approvalText, pendingApproval } from "../core/agentFigures";
+import { ApprovalAnswers } from "../controls/ApprovalAnswers";
 
 /** The agent's pending request, to grant or refuse. */
 export function ApprovalBlock({ agentId }: { agentId: string }) {

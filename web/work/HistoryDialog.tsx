@@ -5,7 +5,7 @@ import { dayKey, formatTime } from "../core/format";
 import { answeredByBackend, backendQueries, type HistoryFilter, type HistoryRecord } from "../core/link";
 import { useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
-import { useLatestAnswer } from "../core/useLatestAnswer";
+import { useLatestAnswer } from "../controls/useLatestAnswer";
 import { describeEvent } from "./describeEvent";
 import { agentOptionLabel } from "./taskBoard";
 import "./history.css";

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { sendCommand } from "../core/link";
 import type { Agent } from "../core/records";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 
 /**
  * The message field: sends the trimmed text, which the chat shows when the

@@ -5,7 +5,7 @@ import type { EconomySettings, TaskSize } from "../core/records";
 import type { RoleTable } from "../core/roles";
 import { newTaskSizeOptions } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 
 interface NewTaskFormProps {
   /** Where the task goes; none while the building has no active floor. */

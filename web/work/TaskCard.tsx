@@ -15,7 +15,7 @@ import {
   type CardAction,
 } from "./taskBoard";
 import { AgentSelect, SizeSelect } from "./TaskSelects";
-import { DeliveryFailure, useDelivery } from "./useDelivery";
+import { DeliveryFailure, useDelivery } from "../controls/useDelivery";
 
 interface ActionButton {
   label: string;

@@ -6,7 +6,7 @@ import type { BackendEvent } from "../core/events";
 import { agentStateStyles } from "../core/floors";
 import { truncateText } from "../core/format";
 import type { Agent, Floor, TaskStatus } from "../core/records";
-import { approvalText } from "./agentFigures";
+import { approvalText } from "../core/agentFigures";
 
 export interface HistoryLine {
   icon: string;

@@ -5,7 +5,7 @@
 // nothing hidden with the popup keeps it and a dialog returns it there.
 
 import { useEffect, useRef, useState, useSyncExternalStore, type RefObject } from "react";
-import { appStore } from "./store";
+import { appStore } from "../core/store";
 
 // The popup open now, so that opening another closes it; watchers are told when it changes.
 let closeOpenPopup: (() => void) | null = null;

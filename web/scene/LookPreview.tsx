@@ -2,8 +2,8 @@ import { Canvas, useFrame } from "@react-three/fiber";
 import { Component, useRef, type ReactNode } from "react";
 import type { Group } from "three";
 import type { Look } from "../core/records";
-import { AvatarFigure } from "../scene/avatar/AvatarFigure";
-import "./agents.css";
+import { AvatarFigure } from "./avatar/AvatarFigure";
+import "./lookPreview.css";
 
 /** Radians per second the previewed figure turns. */
 const turnSpeed = 0.6;

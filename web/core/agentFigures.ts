@@ -1,12 +1,12 @@
 // What the agent panel derives from the store for one agent. Pure functions of
 // the store's records and the present moment, so the rules are tested without
 // drawing anything.
-import { agentStateStyles, type StateStyle } from "../core/floors";
-import { dayKey, monthKey } from "../core/format";
-import type { KeyedMap } from "../core/keyedMap";
-import { tasksOfAgent } from "../core/taskIndex";
-import { pendingApprovals } from "../core/pendingApprovals";
-import type { Agent, AgentState, Approval, AuthMode, Economy, Task } from "../core/records";
+import { agentStateStyles, type StateStyle } from "./floors";
+import { dayKey, monthKey } from "./format";
+import type { KeyedMap } from "./keyedMap";
+import { tasksOfAgent } from "./taskIndex";
+import { pendingApprovals } from "./pendingApprovals";
+import type { Agent, AgentState, Approval, AuthMode, Economy, Task } from "./records";
 
 const approvalPrefix = "esperando aprobación:";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { defaultEconomySettings } from "../core/economy";
-import type { Economy, EconomyEntry } from "../core/records";
-import { makeAgent, makeTask } from "../core/testFixtures";
+import { defaultEconomySettings } from "./economy";
+import type { Economy, EconomyEntry } from "./records";
+import { makeAgent, makeTask } from "./testFixtures";
 import { approvalText, billedThisMonth, costLabel, tasksDoneToday } from "./agentFigures";
 
 describe("approvalText", () => {
