@@ -6,6 +6,11 @@
 namespace niral::config {
 
 std::span<const PermissionSet> permission_sets() {
+  // The two sets as prescribed for the program's windows, kept whole: 96 of
+  // the names they grant have no command behind them in this shell (menus,
+  // tray, images, paths, most window queries…), and a call of one is allowed
+  // and then answered "Command … is not implemented". The page's own
+  // commands are checked against this table and the plugins by a unit test.
   static const std::vector<PermissionSet> sets = {
       {"all-windows",
        {"main", "compacto"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace niral::config {
 namespace {
@@ -14,36 +16,27 @@ const platform::PermissionTable& table() {
   return resolved;
 }
 
-TEST(PermissionSets, ResolveToTheFixedTable) {
-  const auto& allowed = table().allowed;
-  EXPECT_EQ(allowed.size(), 127u);
-  EXPECT_TRUE(table().denied.empty());
+bool may_call(std::string_view window, std::string_view command) {
+  return check_command_call(table(), command, window, true).ok();
+}
 
-  std::size_t only_all = 0, only_main = 0, patterns = 0;
-  std::set<std::string> in_both;
+TEST(PermissionSets, EachNameIsGrantedOncePerSetToLocalPagesOfNamedWindows) {
+  const auto& allowed = table().allowed;
+  EXPECT_TRUE(table().denied.empty());
   for (const auto& [name, grants] : allowed) {
+    ASSERT_FALSE(grants.empty()) << name;
+    std::vector<std::string> sets;
     for (const auto& grant : grants) {
-      patterns += grant.windows.size();
+      sets.push_back(grant.permission_set);
       EXPECT_TRUE(grant.webviews.empty()) << name;
       EXPECT_EQ(grant.context, platform::ExecutionContext::Local) << name;
     }
-    if (grants.size() == 2) {
-      in_both.insert(name);
-      EXPECT_EQ(grants[0].permission_set, "all-windows") << name;
-      EXPECT_EQ(grants[1].permission_set, "main-window") << name;
-    } else if (grants.size() == 1 && grants[0].permission_set == "all-windows") {
-      ++only_all;
-    } else if (grants.size() == 1 && grants[0].permission_set == "main-window") {
-      ++only_main;
-    } else {
-      ADD_FAILURE() << name << " has " << grants.size() << " grants";
-    }
+    // At most one grant per set, in the order of the sets.
+    const bool in_order = sets == std::vector<std::string>{"all-windows"} ||
+                          sets == std::vector<std::string>{"main-window"} ||
+                          sets == std::vector<std::string>{"all-windows", "main-window"};
+    EXPECT_TRUE(in_order) << name << " is granted by " << testing::PrintToString(sets);
   }
-  EXPECT_EQ(only_all, 113u);
-  EXPECT_EQ(only_main, 12u);
-  EXPECT_EQ(in_both,
-            (std::set<std::string>{"plugin:window|set_focus", "plugin:window|unminimize"}));
-  EXPECT_EQ(patterns, 244u);
 
   const auto& all_windows = allowed.at("plugin:app|version").front().windows;
   ASSERT_EQ(all_windows.size(), 2u);
@@ -53,16 +46,38 @@ TEST(PermissionSets, ResolveToTheFixedTable) {
   EXPECT_EQ(allowed.rbegin()->first, "plugin:window|unminimize");
 }
 
-TEST(PermissionSets, SetsHoldTheirNumberOfEntries) {
-  const auto sets = permission_sets();
-  ASSERT_EQ(sets.size(), 2u);
-  auto entries = [](const PermissionSet& set) {
-    std::size_t count = 0;
-    for (const auto& group : set.allows) count += group.commands.size();
-    return count;
+TEST(PermissionSets, TheCompactWindowMayCallWhatTheMainOneMayExceptTheMainWindowsOwn) {
+  // Start at login, the global shortcut, the updater, restarting and showing
+  // a window belong to the main window; everything else either window may
+  // call, the other may too.
+  const std::set<std::string> main_only = {
+      "plugin:autostart|disable",        "plugin:autostart|enable",
+      "plugin:autostart|is_enabled",     "plugin:global-shortcut|is_registered",
+      "plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
+      "plugin:process|restart",          "plugin:updater|check",
+      "plugin:updater|download",         "plugin:updater|download_and_install",
+      "plugin:updater|install",          "plugin:window|show",
   };
-  EXPECT_EQ(entries(sets[0]), 115u);
-  EXPECT_EQ(entries(sets[1]), 14u);
+  std::set<std::string> only_main, only_compact;
+  for (const auto& [name, grants] : table().allowed) {
+    const bool main = may_call("main", name);
+    const bool compact = may_call("compacto", name);
+    if (main && !compact) only_main.insert(name);
+    if (compact && !main) only_compact.insert(name);
+    EXPECT_TRUE(main || compact) << name << " is granted to neither window";
+  }
+  EXPECT_EQ(only_main, main_only);
+  EXPECT_TRUE(only_compact.empty()) << testing::PrintToString(only_compact);
+}
+
+TEST(PermissionSets, AWindowOfAnyOtherLabelMayCallNothing) {
+  for (const auto& [name, grants] : table().allowed) {
+    for (const std::string_view window : {"tercera", "Main", "main ", "compacto2", "", "*"}) {
+      const auto checked = check_command_call(table(), name, window, true);
+      ASSERT_FALSE(checked.ok()) << name << " from window \"" << window << "\"";
+      EXPECT_EQ(checked.error().message, "Command " + name + " not allowed by ACL");
+    }
+  }
 }
 
 TEST(PermissionSets, EachWindowMayCallExactlyItsCommands) {
