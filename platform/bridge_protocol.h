@@ -64,12 +64,14 @@ std::string channel_delivery_script(long long channel_id, std::string_view page,
 // The document-start script that gives a page `window.niralShell`: the
 // window's label, whether WebGL is drawn by the processor (`softwareGl`), the
 // user's home folder (`home`), and the functions that call the shell and
-// listen to it.
+// listen to it. The script is platform/bridge_page.js, called with these
+// settings as JSON.
 std::string bridge_script(std::string_view window_label, bool software_gl = false,
                           std::string_view home = {});
 
 // The document-start script of kBridgeWorld that carries the page's calls to
-// the message handler and the answers back.
+// the message handler and the answers back: platform/bridge_relay.js, called
+// with its settings as JSON.
 std::string bridge_relay_script();
 
 }  // namespace niral::platform

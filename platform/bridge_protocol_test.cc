@@ -64,21 +64,38 @@ TEST(BridgeScripts, PayloadsCannotBreakOutOfTheDeliveryCall) {
   EXPECT_NO_THROW(to_script_json(nlohmann::json(std::string("\xFF"))));
 }
 
-TEST(BridgeScripts, TheLabelIsEmbeddedAsAStringLiteral) {
-  const auto script = bridge_script("ma\"in");
-  EXPECT_NE(script.find("const label = \"ma\\\"in\";"), std::string::npos);
-  EXPECT_EQ(script.find("messageHandlers"), std::string::npos)
-      << "the page's world never sees the message handler";
-  EXPECT_NE(bridge_relay_script().find("window.webkit.messageHandlers.niral"), std::string::npos);
+TEST(BridgeScripts, ThePageScriptIsCalledWithTheWindowsSettingsAsJson) {
+  struct Case {
+    std::string_view label;
+    bool software_gl;
+    std::string_view home;
+    std::string_view call;
+  };
+  const Case cases[] = {
+      {"main", false, "/home/ana",
+       R"(({"channelKey":"__niralChannel","home":"/home/ana","label":"main","softwareGl":false});)"},
+      {"compacto", true, "",
+       R"(({"channelKey":"__niralChannel","home":"","label":"compacto","softwareGl":true});)"},
+      // Quotes, a closing tag, a line separator and non-ASCII stay inside
+      // their string literals.
+      {"ma\"in\"});alert(1);({\"", false, "/home/Ana Núñez/</script>\u2028",
+       R"(({"channelKey":"__niralChannel","home":"/home/Ana N\u00fa\u00f1ez/</script>\u2028",)"
+       R"("label":"ma\"in\"});alert(1);({\"","softwareGl":false});)"},
+  };
+  for (const auto& c : cases) {
+    const auto script = bridge_script(c.label, c.software_gl, c.home);
+    EXPECT_TRUE(script.ends_with(std::string(c.call) + "\n")) << script.substr(script.rfind("\n("));
+  }
 }
 
-TEST(BridgeScripts, ThePageLearnsWhetherWebGlIsDrawnByTheProcessor) {
-  EXPECT_NE(bridge_script("main", true).find("const softwareGl = true;"), std::string::npos);
-  EXPECT_NE(bridge_script("main", false).find("const softwareGl = false;"), std::string::npos);
-  // The user's home, so the page proposes folders as this desktop writes them.
-  EXPECT_NE(
-      bridge_script("main", false, "/home/ana \"x\"").find(R"(const home = "/home/ana \"x\"";)"),
-      std::string::npos);
+TEST(BridgeScripts, OnlyTheRelayReachesTheMessageHandler) {
+  EXPECT_EQ(bridge_script("main").find("messageHandlers"), std::string::npos)
+      << "the page's world never sees the message handler";
+  const auto relay = bridge_relay_script();
+  EXPECT_NE(relay.find("messageHandlers[settings.handler]"), std::string::npos);
+  EXPECT_TRUE(relay.ends_with(R"(({"callLimit":1048576,"handler":"niral",)"
+                              R"("tooLargeMessage":"invalid call: larger than 1048576 bytes"});)"
+                              "\n"));
 }
 
 }  // namespace

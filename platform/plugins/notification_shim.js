@@ -1,10 +1,13 @@
+// @ts-check
 // The page's browser-style `Notification` inside the desktop window: every
 // permission question and every notification goes through the bridge to the
 // notification plugin, so the calling window's permission set decides.
 // Injected at document start, after the bridge object exists.
 (() => {
-  const shell = window.niralShell;
-  if (!shell || typeof shell.invoke !== "function") return;
+  /** @type {import("../../web/bridge/shell").ShellBridge | undefined} */
+  const found = Reflect.get(window, "niralShell");
+  if (!found || typeof found.invoke !== "function") return;
+  const shell = found;
   let permission = "default";
 
   // A window whose service is already there reads "granted" from the start;
@@ -29,6 +32,7 @@
       return permission;
     }
 
+    /** @param {unknown} [callback] */
     static async requestPermission(callback) {
       let answer = "denied";
       try {
@@ -41,14 +45,22 @@
       return answer;
     }
 
+    /**
+     * @param {unknown} title
+     * @param {{body?: unknown, tag?: unknown}} [options]
+     */
     constructor(title, options = {}) {
       super();
       this.title = String(title);
       this.body = options.body === undefined || options.body === null ? "" : String(options.body);
       this.tag = options.tag === undefined ? "" : String(options.tag);
+      /** @type {((this: DesktopNotification, event: Event) => unknown) | null} */
       this.onclick = null;
+      /** @type {((this: DesktopNotification, event: Event) => unknown) | null} */
       this.onshow = null;
+      /** @type {((this: DesktopNotification, event: Event) => unknown) | null} */
       this.onerror = null;
+      /** @type {((this: DesktopNotification, event: Event) => unknown) | null} */
       this.onclose = null;
       if (permission !== "granted") {
         queueMicrotask(() => this.#fire("error"));
@@ -61,10 +73,11 @@
 
     close() {}
 
+    /** @param {"show" | "error"} type */
     #fire(type) {
       const event = new Event(type);
       this.dispatchEvent(event);
-      const handler = this["on" + type];
+      const handler = type === "show" ? this.onshow : this.onerror;
       if (typeof handler === "function") handler.call(this, event);
     }
   }
