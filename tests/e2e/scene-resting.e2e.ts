@@ -129,15 +129,15 @@ describe("a building at rest", () => {
     expect(await actorState(page, "agent-developer")).toMatchObject({ mode: "moving" });
   });
 
-  it("draws a figure's own walk to the coffee table ten times a second", async () => {
+  it("draws a figure's own walk to the coffee table five times a second in the cut view", async () => {
     const { page } = await openResting();
     await setState(page, "agent-developer", "idle");
     // After 20 s of idleness the figure goes for coffee on its own.
     await page.clock.runFor(20_500);
     expect(await actorState(page, "agent-developer")).toMatchObject({ mode: "moving", pose: "walking" });
     const frames = await framesDuring(page, 2000);
-    expect(frames).toBeGreaterThanOrEqual(14);
-    expect(frames).toBeLessThanOrEqual(21);
+    expect(frames).toBeGreaterThanOrEqual(8);
+    expect(frames).toBeLessThanOrEqual(11);
     expect(await actorState(page, "agent-developer")).toMatchObject({ mode: "moving" });
   });
 });

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { drawPace, pacing, waitBeforeDraw, type DrawPace } from "./drawPace";
 import { FramePacer, type PacedFrame, type PacerHost } from "./framePacer";
-import { idleMotionDemand, lively, restingPace, restingWait, strolling, type FrameDemand } from "./restingPace";
+import { idleMotionDemand, lively, restingPace, restingWait, strollingDemand, type FrameDemand } from "./restingPace";
+
+const strolling = strollingDemand("full");
 
 describe("the pace the 3D view may draw at", () => {
   const cases: [string, Parameters<typeof drawPace>[0], DrawPace][] = [
@@ -35,11 +37,13 @@ describe("the pace the 3D view may draw at", () => {
 describe("how long a building at rest waits before its next frame", () => {
   const idleFar = idleMotionDemand("coarse");
   const idleNear = idleMotionDemand("full");
-  const { idleFarFrameMs: far, idleNearFrameMs: near, strollFrameMs: stroll, actionLingerMs: linger } = restingPace;
+  const { idleFarFrameMs: far, idleNearFrameMs: near, strollNearFrameMs: strollNear, strollFarFrameMs: strollFar, actionLingerMs: linger } = restingPace;
   const cases: [string, FrameDemand, number, number, number][] = [
     ["idle motion from afar, a frame just drawn", idleFar, 50, Infinity, far - 50],
     ["idle motion up close, a frame just drawn", idleNear, 50, Infinity, near - 50],
-    ["a walk of a figure's own", strolling, 30, Infinity, stroll - 30],
+    ["a walk of a figure's own, up close", strolling, 30, Infinity, strollNear - 30],
+    ["a walk of a figure's own, from afar", strollingDemand("coarse"), 30, Infinity, strollFar - 30],
+    ["a walk of a figure's own while the user acts", strollingDemand("coarse"), 30, 10, 0],
     ["something lively", lively, 0, Infinity, 0],
     ["idle motion, its gap over", idleFar, far + 1, Infinity, 0],
     ["idle motion while the user acts", idleFar, 0, 10, 0],
@@ -199,8 +203,8 @@ describe("the view of a building at rest", () => {
     const before = frames.length;
     run(1000);
     const walking = gaps(before + 1);
-    expect(Math.min(...walking)).toBeGreaterThanOrEqual(restingPace.strollFrameMs);
-    expect(Math.max(...walking)).toBeLessThanOrEqual(restingPace.strollFrameMs + 32);
+    expect(Math.min(...walking)).toBeGreaterThanOrEqual(restingPace.strollNearFrameMs);
+    expect(Math.max(...walking)).toBeLessThanOrEqual(restingPace.strollNearFrameMs + 32);
     expect(frames.at(-1)?.demand.moving).toBe(true);
   });
 

@@ -7,10 +7,11 @@ import type { Agent } from "../../core/records";
 import { roleIcon, roleLabel } from "../../core/roles";
 import { appStore, useAppStore } from "../../core/store";
 import { AvatarFigure, type PoseSource } from "../avatar/AvatarFigure";
+import { detailFor } from "../avatar/figureGeometry";
 import { storeyOf } from "../building/storeyPasses";
 import { useRequestFrame } from "../frameDemand";
 import { inView } from "../inView";
-import { lively, strolling } from "../restingPace";
+import { lively, strollingDemand } from "../restingPace";
 import { ActorMotion, browserTimers, type ActorInputs } from "./actorMotion";
 import type { CoffeeClaims } from "./coffeeClaims";
 import { chooseBadge } from "./badges";
@@ -120,7 +121,7 @@ export const AgentActor = memo(function AgentActor({
     node.rotation.y = actor.heading;
     poseSource.current = actor.pose();
     const pace = actor.pace();
-    if (pace !== "still" && inView(node, state.camera)) requestFrame(pace === "lively" ? lively : strolling, storeyOf(node));
+    if (pace !== "still" && inView(node, state.camera)) requestFrame(pace === "lively" ? lively : strollingDemand(detailFor(state.camera)), storeyOf(node));
     const nowSeated = actor.seated();
     if (nowSeated !== seatedRef.current) {
       seatedRef.current = nowSeated;

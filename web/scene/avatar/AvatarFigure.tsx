@@ -5,7 +5,7 @@ import { storeyOf } from "../building/storeyPasses";
 import { useRequestFrame } from "../frameDemand";
 import { hashToUnit } from "../hashToUnit";
 import { inView } from "../inView";
-import { idleMotionDemand, strolling } from "../restingPace";
+import { idleMotionDemand, strollingDemand } from "../restingPace";
 import { detailFor, figureGeometry, type Detail, type FigureGeometry } from "./figureGeometry";
 import { useFigureMaterial } from "./figureMaterial";
 import { createFigureBody, writeSkeleton } from "./figureRig";
@@ -70,7 +70,7 @@ export function AvatarFigure({ look, pose, poseSource, ghost = false, ...placeme
     // The idle motion never stops: a figure in view always wants another frame.
     if (!inView(body.mesh, state.camera)) return;
     if (blendSettled(blend.current, current)) requestFrame(idleMotionDemand(detail));
-    else requestFrame(strolling, storeyOf(body.mesh));
+    else requestFrame(strollingDemand(detail), storeyOf(body.mesh));
   });
 
   return (
