@@ -16,7 +16,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import os from "node:os";
 import path from "node:path";
 import { sleep } from "./shellProcesses";
-import { portAnswers, start, stop, waitFor, type ReportLine, type Started } from "./shellRun";
+import { portAnswers, startPageWindow, stop, waitFor, type ReportLine, type Started } from "./shellRun";
 
 type Side = "3D" | "sin 3D";
 type Measure = "chat" | "open" | "dialog";
@@ -75,17 +75,7 @@ class Window {
 }
 
 async function openWindow(probe: string, scratch: string, dataHome: string, name: string): Promise<Window> {
-  const report = path.join(scratch, `${name}.jsonl`);
-  const steps = path.join(scratch, `${name}-steps`);
-  mkdirSync(steps);
-  const started = start(probe, {
-    XDG_DATA_HOME: dataHome,
-    NIRAL_TEST_REPORT: report,
-    NIRAL_TEST_PAGE: "/?sim&perf",
-    NIRAL_TEST_STEPS: steps,
-    NIRAL_TEST_WATCHDOG: "0",
-    CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
-  });
+  const { started, report, steps } = startPageWindow(probe, scratch, dataHome, name, "/?sim&perf");
   const window = new Window(started, report, steps);
   await waitFor(started, report, (line) => (line.event === "settled" ? true : null));
   await sleep(warmUpMs);

@@ -22,7 +22,7 @@ export function readOr(file: string, fallback: string): string {
 }
 
 // The process and every process below it (the web, network and GPU processes).
-function processTree(root: number): number[] {
+export function processTree(root: number): number[] {
   const children = new Map<number, number[]>();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;

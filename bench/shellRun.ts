@@ -1,7 +1,9 @@
 // Starting and stopping a window for the shell's benchmarks, and reading the
 // report its test build writes (one JSON object per line).
 import { spawn } from "node:child_process";
+import { mkdirSync } from "node:fs";
 import net from "node:net";
+import path from "node:path";
 import { readOr, sleep } from "./shellProcesses";
 
 export const runLimitMs = 60_000;
@@ -63,6 +65,34 @@ export function start(program: string, env: NodeJS.ProcessEnv): Started {
   if (pid === undefined) throw new Error(`cannot start ${program}`);
   const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
   return { pid, startedAt, exited, child };
+}
+
+/** A window of the test build opened on one page address, with its report and the folder its steps are put in. */
+export interface PageWindow {
+  started: Started;
+  report: string;
+  steps: string;
+}
+
+/**
+ * Starts the test build on `page` (an address of the page, switches and
+ * all) with its report and steps under `scratch`, named `name`, the data of
+ * `dataHome`, no watchdog and no backend of its own to start.
+ */
+export function startPageWindow(probe: string, scratch: string, dataHome: string, name: string, page: string, env: NodeJS.ProcessEnv = {}): PageWindow {
+  const report = path.join(scratch, `${name}.jsonl`);
+  const steps = path.join(scratch, `${name}-steps`);
+  mkdirSync(steps);
+  const started = start(probe, {
+    XDG_DATA_HOME: dataHome,
+    NIRAL_TEST_REPORT: report,
+    NIRAL_TEST_PAGE: page,
+    NIRAL_TEST_STEPS: steps,
+    NIRAL_TEST_WATCHDOG: "0",
+    CALVORNA_SERVER_DIR: path.join(scratch, "sin-backend"),
+    ...env,
+  });
+  return { started, report, steps };
 }
 
 export async function stop(started: Started): Promise<void> {
