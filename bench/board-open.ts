@@ -1,11 +1,13 @@
 // The task board over a long history in a real browser: the page, linked to
 // the test backend with 30,000 tasks (25,000 on the board) and 20,000 chat
 // lines, at 1440 × 900 in headless Chromium. Prints how long pressing T takes
-// until the board's first frame is painted, and the main thread's time for 50
-// chat lines (which touch no task) and for 50 task changes pushed by the
-// backend with the board open against the same events with the shortcut help
-// open instead (the 3D view holds its frames under any dialog, so only the
-// board differs), with the longest single task of the page. Asserts nothing.
+// until the board's first frame is painted, and the page's main thread's
+// processor time for that and for 50 chat lines (which touch no task) and 50
+// task changes pushed by the backend with the board open against the same
+// events with the shortcut help open instead (the 3D view holds its frames
+// under any dialog, so only the board differs), with the longest single task
+// of the page. Processor time, unlike the clock, does not count other
+// programs' turns on a loaded machine. Asserts nothing.
 //
 // Run after `npm run build`: npm run bench:board-browser (inside a network
 // namespace of its own: the test backend takes port 4000).
@@ -53,15 +55,24 @@ const probe = `
 type DialogProbe = { pressedAt: number; drawnAt: number; shownAt: number; longTasks: number[] };
 const readProbe = (page: Page) => page.evaluate(() => (window as unknown as { __dialog: DialogProbe }).__dialog);
 
-/** Milliseconds from pressing `key` to its dialog in the page, and to its first frame painted. */
-async function openDialogMs(page: Page, key: "t" | "?"): Promise<{ drawn: number; painted: number }> {
+/**
+ * Milliseconds from pressing `key` to its dialog in the page, and to its
+ * first frame painted; and the main thread's processor time until then.
+ */
+async function openDialogMs(
+  page: Page,
+  session: CDPSession,
+  key: "t" | "?",
+): Promise<{ drawn: number; painted: number; processor: number }> {
+  const before = await mainThreadMs(session);
   await page.keyboard.press(key);
   await page.waitForFunction(() => (window as unknown as { __dialog: DialogProbe }).__dialog.shownAt > 0, undefined, {
     timeout: 120_000,
     polling: 100,
   });
+  const processor = (await mainThreadMs(session)) - before;
   const { pressedAt, drawnAt, shownAt } = await readProbe(page);
-  return { drawn: drawnAt - pressedAt, painted: shownAt - pressedAt };
+  return { drawn: drawnAt - pressedAt, painted: shownAt - pressedAt, processor };
 }
 
 async function closeDialog(page: Page): Promise<void> {
@@ -69,9 +80,10 @@ async function closeDialog(page: Page): Promise<void> {
   await page.waitForFunction(() => !document.querySelector('[role="dialog"]'), undefined, { timeout: 120_000 });
 }
 
+/** The processor time the page's main thread has used so far, in milliseconds. */
 async function mainThreadMs(session: CDPSession): Promise<number> {
   const { metrics } = await session.send("Performance.getMetrics");
-  return (metrics.find((metric) => metric.name === "TaskDuration")?.value ?? 0) * 1000;
+  return (metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0) * 1000;
 }
 
 let serial = 0;
@@ -92,7 +104,7 @@ function taskChange(history: Snapshot): () => unknown {
   };
 }
 
-/** Main-thread milliseconds and the longest task while the backend sends events, one every few milliseconds. */
+/** The main thread's processor milliseconds and the longest task while the backend sends events, one every few milliseconds. */
 async function eventsCost(page: Page, session: CDPSession, backend: TestBackend, make: (i: number) => unknown): Promise<{ ms: number; longest: number }> {
   await page.evaluate(() => {
     (window as unknown as { __dialog: DialogProbe }).__dialog.longTasks = [];
@@ -127,7 +139,9 @@ async function main() {
     const errors: string[] = [];
     const drawn: number[] = [];
     const opening: number[] = [];
+    const openingProcessor: number[] = [];
     const helpOpening: number[] = [];
+    const helpProcessor: number[] = [];
     const kinds = [
       { name: "chat lines", make: chatLine, readings: noReadings() },
       { name: "task changes", make: taskChange(history), readings: noReadings() },
@@ -152,22 +166,25 @@ async function main() {
       });
       // Let the first frames and shader compilation pass.
       await page.waitForTimeout(3_000);
-      const opened = await openDialogMs(page, "t");
+      const opened = await openDialogMs(page, session, "t");
       drawn.push(opened.drawn);
       opening.push(opened.painted);
+      openingProcessor.push(opened.processor);
       cards = await page.evaluate(() => document.querySelectorAll(".task-card").length);
       await closeDialog(page);
       await page.waitForTimeout(500);
-      helpOpening.push((await openDialogMs(page, "?")).painted);
+      const help = await openDialogMs(page, session, "?");
+      helpOpening.push(help.painted);
+      helpProcessor.push(help.processor);
       await closeDialog(page);
       for (const { make, readings } of kinds) {
-        await openDialogMs(page, "t");
+        await openDialogMs(page, session, "t");
         await page.waitForTimeout(500);
         const withBoard = await eventsCost(page, session, backend, make);
         readings.open.push(withBoard.ms);
         readings.longest.push(withBoard.longest);
         await closeDialog(page);
-        await openDialogMs(page, "?");
+        await openDialogMs(page, session, "?");
         await page.waitForTimeout(500);
         readings.other.push((await eventsCost(page, session, backend, make)).ms);
         await closeDialog(page);
@@ -178,14 +195,16 @@ async function main() {
     const lines = [
       `task board over ${taskCount} tasks and ${messageCount} chat lines, Chromium at ${viewport.width}×${viewport.height} (median of ${rounds}):`,
       `  T pressed to the board painted, first time on a fresh page: ${median(opening).toFixed(0)} ms ` +
-        `(to the board in the page ${median(drawn).toFixed(0)} ms); ${cards} cards drawn; ` +
-        `? pressed to the shortcut help painted, for comparison: ${median(helpOpening).toFixed(0)} ms`,
+        `(to the board in the page ${median(drawn).toFixed(0)} ms; main thread's processor time ${median(openingProcessor).toFixed(0)} ms); ` +
+        `${cards} cards drawn`,
+      `  ? pressed to the shortcut help painted, for comparison: ${median(helpOpening).toFixed(0)} ms ` +
+        `(main thread's processor time ${median(helpProcessor).toFixed(0)} ms)`,
     ];
     for (const { name, readings } of kinds) {
       const openMs = median(readings.open);
       const otherMs = median(readings.other);
       lines.push(
-        `  ${eventCount} ${name}, main thread: board open ${openMs.toFixed(0)} ms, help open instead ${otherMs.toFixed(0)} ms, ` +
+        `  ${eventCount} ${name}, main thread's processor time: board open ${openMs.toFixed(0)} ms, help open instead ${otherMs.toFixed(0)} ms, ` +
           `open ÷ other ${(openMs / otherMs).toFixed(2)}; longest task with the board open ${median(readings.longest).toFixed(0)} ms`,
       );
     }
