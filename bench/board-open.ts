@@ -2,12 +2,12 @@
 // the test backend with 30,000 tasks (25,000 on the board) and 20,000 chat
 // lines, at 1440 × 900 in headless Chromium. Prints how long pressing T takes
 // until the board's first frame is painted, and the page's main thread's
-// processor time for that and for 50 chat lines (which touch no task) and 50
-// task changes pushed by the backend with the board open against the same
-// events with the shortcut help open instead (the 3D view holds its frames
-// under any dialog, so only the board differs), with the longest single task
-// of the page. Processor time, unlike the clock, does not count other
-// programs' turns on a loaded machine. Asserts nothing.
+// processor time for that and for 50 chat lines and 50 agent states (which
+// touch no task) and 50 task changes pushed by the backend with the board
+// open against the same events with the shortcut help open instead (the 3D
+// view holds its frames under any dialog, so only the board differs), with
+// the longest single task of the page. Processor time, unlike the clock,
+// does not count other programs' turns on a loaded machine. Asserts nothing.
 //
 // Run after `npm run build`: npm run bench:board-browser (inside a network
 // namespace of its own: the test backend takes port 4000).
@@ -93,6 +93,13 @@ function chatLine(i: number): unknown {
   return { type: "agent.message", ts: new Date().toISOString(), id: `bench-${serial}`, agentId: `a${i % 12}`, role: "agent", text: `nueva línea ${serial}` };
 }
 
+const states = ["working", "thinking", "talking", "idle"] as const;
+
+/** What a busy building sends most: an agent's new state, which touches no task either. */
+function agentState(i: number): unknown {
+  return { type: "agent.state", ts: new Date().toISOString(), agentId: `a${(i * 7) % 120}`, state: states[i % states.length], detail: `paso ${i}` };
+}
+
 /** A task to do of the history done now: it leaves "Por hacer" for the head of "Hechas". */
 function taskChange(history: Snapshot): () => unknown {
   let next = 0;
@@ -144,6 +151,7 @@ async function main() {
     const helpProcessor: number[] = [];
     const kinds = [
       { name: "chat lines", make: chatLine, readings: noReadings() },
+      { name: "agent states", make: agentState, readings: noReadings() },
       { name: "task changes", make: taskChange(history), readings: noReadings() },
     ];
     let cards = 0;
