@@ -65,8 +65,7 @@ function folderOf(file: string, layering: Layering): string | undefined {
 /** Every import that runs against the layering, and every circle of files, as readable lines. */
 export function layeringFaults(graph: ImportGraph, layering: Layering): string[] {
   const faults: string[] = [];
-  const rank = (folder: string | undefined) => (folder === undefined ? -1 : rankOf(folder, layering));
-  const product = [...graph.keys()].filter((file) => !isTestCode(file) && rank(folderOf(file, layering)) >= 0);
+  const product = [...graph.keys()].filter((file) => !isTestCode(file) && folderOf(file, layering) !== undefined);
   for (const file of product) {
     for (const target of graph.get(file) ?? []) {
       if (isTestCode(target)) {
@@ -76,8 +75,9 @@ export function layeringFaults(graph: ImportGraph, layering: Layering): string[]
       const from = folderOf(file, layering)!;
       const to = folderOf(target, layering);
       if (to === undefined || to === from) continue;
-      if (rank(to) < rank(from)) faults.push(`${file} imports ${target}: ${from} sits below ${to}`);
-      else if (rank(to) === rank(from)) {
+      const [fromRank, toRank] = [rankOf(from, layering), rankOf(to, layering)];
+      if (toRank < fromRank) faults.push(`${file} imports ${target}: ${from} sits below ${to}`);
+      if (toRank === fromRank) {
         faults.push(`${file} imports ${target}: ${from} and ${to} are peers, which share only through the folders below them`);
       }
     }

@@ -7,8 +7,8 @@ import { changeLabel, dateAndTime, readableChanges, undoButtonLabel } from "./sa
 import "./safekeeping.css";
 
 /** What an agent changed in its folder since its last restore point, and putting the folder back. */
-export function UndoDialog({ request, onClose }: DialogViewProps) {
-  const agentId = request.agentId ?? "";
+export function UndoDialog({ request, onClose }: DialogViewProps<"undo">) {
+  const agentId = request.agentId;
   const name = useAppStore((s) => (Object.hasOwn(s.agents, agentId) ? s.agents[agentId].name : ""));
   // A malformed or missing answer stands in as "no restore point"; the dialog tells the two apart.
   const answer = useLatestAnswer(async () => {

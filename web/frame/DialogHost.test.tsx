@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { dialogKinds } from "../core/dialogs";
+import type { DialogKind, DialogRequest, DialogRequestOf } from "../core/dialogs";
 import { appStore } from "../core/store";
 import { DialogHost } from "./DialogHost";
 import { dialogTable, dialogViewKey } from "./dialogTable";
@@ -13,17 +13,45 @@ afterEach(() => {
 
 const box = () => document.querySelector<HTMLElement>('[role="dialog"]');
 
+/** One request of every kind, with the fields the kind needs. */
+const requestOfEachKind: { [K in DialogKind]: DialogRequestOf<K> } = {
+  createFloor: { kind: "createFloor" },
+  createAgent: { kind: "createAgent" },
+  undo: { kind: "undo", agentId: "a1" },
+  backups: { kind: "backups" },
+  trash: { kind: "trash" },
+  setup: { kind: "setup" },
+  search: { kind: "search" },
+  notifications: { kind: "notifications" },
+  roster: { kind: "roster" },
+  import: { kind: "import" },
+  roles: { kind: "roles" },
+  editAgent: { kind: "editAgent", agentId: "a1" },
+  economy: { kind: "economy" },
+  notebook: { kind: "notebook", agentId: "a1" },
+  moveAgent: { kind: "moveAgent", agentId: "a1" },
+  tasks: { kind: "tasks" },
+  history: { kind: "history" },
+  approvals: { kind: "approvals" },
+  report: { kind: "report" },
+  floorSettings: { kind: "floorSettings", floorId: "f1" },
+  shortcuts: { kind: "shortcuts" },
+  archiveFloor: { kind: "archiveFloor", floorId: "f1" },
+};
+const everyRequest: DialogRequest[] = Object.values(requestOfEachKind);
+
 describe("DialogHost", () => {
-  it.each(dialogKinds.map((kind) => [kind]))("%s opens titled at its width and closes three ways", (kind) => {
+  const kindAndRequest = everyRequest.map((request) => [request.kind, request] as const);
+  it.each(kindAndRequest)("%s opens titled at its width and closes three ways", (_, request) => {
     view = mount(<DialogHost />);
-    const info = dialogTable[kind];
+    const info = dialogTable[request.kind];
     const closers: [string, () => void][] = [
       ["×", () => press(document.querySelector('[aria-label="Cerrar"]'))],
       ["Escape", () => key("Escape")],
       ["backdrop", () => press(document.querySelector(".dialog-backdrop"), "mousedown")],
     ];
     for (const [how, close] of closers) {
-      run(() => appStore.getState().openDialog({ kind }));
+      run(() => appStore.getState().openDialog(request));
       expect(box()?.getAttribute("aria-label"), how).toBe(info.title);
       expect(box()?.querySelector("h2")?.textContent).toBe(info.title);
       expect(box()?.classList.contains("dialog-wide")).toBe(info.wide);

@@ -3,8 +3,7 @@ import type { DialogRequest } from "../core/dialogs";
 import { appStore, useAppStore } from "../core/store";
 import { useDialogFocus } from "./dialogFocus";
 import { useSteadySize } from "./steadyDialog";
-import { dialogInfo, dialogViewKey } from "./dialogTable";
-import { dialogViews } from "./dialogViews";
+import { DialogView, dialogInfo, dialogViewKey } from "./dialogTable";
 import { ViewBoundary } from "./ViewBoundary";
 
 const close = () => appStore.getState().openDialog(null);
@@ -31,12 +30,11 @@ function OpenDialog({ request }: { request: DialogRequest }) {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  const View = info ? dialogViews[request.kind] : undefined;
   let body: ReactNode = null;
-  if (View) {
+  if (info) {
     body = (
       <ViewBoundary key={dialogViewKey(request)} name={request.kind}>
-        <View request={request} onClose={info?.closes ? close : undefined} />
+        <DialogView request={request} onClose={info.closes ? close : undefined} />
       </ViewBoundary>
     );
   }

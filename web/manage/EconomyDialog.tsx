@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import type { DialogRequest, EconomyTab } from "../core/dialogs";
+import type { DialogViewProps, EconomyTab } from "../core/dialogs";
 import { buildingAccount } from "../core/economy";
 import { companyName, monthKey } from "../core/format";
 import { backendQueries } from "../core/link";
@@ -73,7 +73,7 @@ function useLedger(month: string, newEntries: number): EconomyEntry[] | null {
 }
 
 /** "Economía": payroll, balance, ledger and settings of the game economy. */
-export function EconomyDialog({ request }: { request: DialogRequest }) {
+export function EconomyDialog({ request }: DialogViewProps<"economy">) {
   const economy = useAppStore((s) => s.economy);
   const floors = useAppStore((s) => s.floors);
   const setup = useAppStore((s) => s.setup);

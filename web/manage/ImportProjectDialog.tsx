@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { DialogRequest } from "../core/dialogs";
+import type { DialogViewProps } from "../core/dialogs";
 import { defaultBaseDir } from "../core/baseFolder";
 import { joinFolder, modelLabel } from "../core/format";
 import { backendQueries, sendCommand, type ImportAgent, type ImportProposal } from "../core/link";
@@ -35,7 +35,7 @@ const startingChoice = (agents: readonly ImportAgent[]) =>
   agents.filter((agent) => !agent.existingId || agent.changed === true).map((agent) => agent.file);
 
 /** "Importar proyecto": reads a project folder and brings its instructions, docs and agents onto a floor. */
-export function ImportProjectDialog({ request }: { request: DialogRequest }) {
+export function ImportProjectDialog({ request }: DialogViewProps<"import">) {
   const [folder, setFolder] = useState(() => request.rootPath ?? joinFolder(defaultBaseDir(), ""));
   const [preview, setPreview] = useState<ImportProposal | null>(null);
   const [error, setError] = useState<string | null>(null);

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import type { DialogRequest } from "../core/dialogs";
+import type { DialogViewProps } from "../core/dialogs";
 import { floorsTopDown } from "../core/floors";
 import { folderName, modelLabel } from "../core/format";
 import { sendCommand } from "../core/link";
@@ -158,7 +158,7 @@ function RosterCard({ entry, hired, hires, noFreeDesk }: RosterCardProps) {
 }
 
 /** "Plantilla del piso": the floor's bench of agents to hire, and the way to import more. */
-export function RosterDialog({ request }: { request: DialogRequest }) {
+export function RosterDialog({ request }: DialogViewProps<"roster">) {
   const listed = useAppStore(useShallow((s) => floorsTopDown(s.floors)));
   const agents = useAppStore((s) => s.agents);
   const roster = useAppStore((s) => s.roster);

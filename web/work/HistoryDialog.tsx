@@ -26,7 +26,7 @@ function writtenTime(ts: string, withDate: boolean): string {
 }
 
 /** Past events of the building, a floor or an agent, one line each, newest first. */
-export function HistoryDialog({ request }: DialogViewProps) {
+export function HistoryDialog({ request }: DialogViewProps<"history">) {
   const [floorFilter, setFloorFilter] = useState(request.floorId ?? "");
   const [agentFilter, setAgentFilter] = useState(request.agentId ?? "");
   const [day, setDay] = useState(() => dayKey(new Date()));

@@ -25,7 +25,7 @@ function openingFloor(floorId: string | undefined, agentId: string | undefined):
  * when the backend's event arrives. Opened on a task (from the search), it
  * shows that task, scrolled to and focused, until a filter is changed.
  */
-export function TaskBoard({ request }: DialogViewProps) {
+export function TaskBoard({ request }: DialogViewProps<"tasks">) {
   const [askedFloor, setFloorFilter] = useState(() => openingFloor(request.floorId, request.agentId));
   const [agentFilter, setAgentFilter] = useState(request.agentId ?? "");
   const [assignee, setAssignee] = useState(request.agentId ?? "");
