@@ -8,8 +8,11 @@
 // `restless`: every frame drawn as soon as it may be, shadows and all). Each
 // round starts the window once per side, in alternating order, so that a busy
 // spell of the machine falls on both alike; prints each run, the medians,
-// their ratio, the frames drawn per second and the machine's load. Asserts
-// nothing.
+// their ratio, the frames drawn per second, the web process's time per frame
+// and the machine's load. Both sides pay about the same per frame, so their
+// ratio is that of their frame rates: on a busy machine the side drawing as
+// before gets fewer frames than it asks for, and the ratio comes out higher
+// than on a quiet one. Asserts nothing.
 //
 // It runs the test build of the entry (the program's own start-up, plus the
 // switch that opens another address of its page), which can give the page its
@@ -133,6 +136,12 @@ function median(values: number[]): number {
 
 const percent = (value: number) => `${value.toFixed(0).padStart(4)} %`;
 
+/** A run's figures on one line: the web process's and the shell's share of a core, the frames drawn a second and the web process's processor time per frame. */
+function figures(web: number, shell: number, framesPerSecond: number): string {
+  const perFrame = framesPerSecond > 0 ? `${((web * 10) / framesPerSecond).toFixed(0).padStart(4)} ms of web process a frame` : "";
+  return `web ${percent(web)}   shell ${percent(shell)}   ${framesPerSecond.toFixed(1).padStart(5)} frames/s   ${perFrame}`;
+}
+
 async function main(): Promise<void> {
   const [probe, roundsText = "3"] = process.argv.slice(2);
   const rounds = Number(roundsText);
@@ -158,7 +167,7 @@ async function main(): Promise<void> {
       for (const side of order) {
         const sample = await measureSide(probe, scratch, dataHome, side, `round${round}-${sides.indexOf(side)}`);
         samples.get(side)?.push(sample);
-        console.log(`    round ${round + 1} ${side.label.padEnd(10)} web ${percent(sample.web)}   shell ${percent(sample.shell)}   ${sample.framesPerSecond.toFixed(1).padStart(5)} frames/s`);
+        console.log(`    round ${round + 1} ${side.label.padEnd(10)} ${figures(sample.web, sample.shell, sample.framesPerSecond)}`);
       }
     }
     const [resting, before] = sides.map((side) => samples.get(side) ?? []);
@@ -167,7 +176,7 @@ async function main(): Promise<void> {
     console.log("  medians:");
     for (const side of sides) {
       const values = samples.get(side) ?? [];
-      console.log(`    ${side.label.padEnd(10)} web ${percent(median(values.map((s) => s.web)))}   shell ${percent(median(values.map((s) => s.shell)))}   ${median(values.map((s) => s.framesPerSecond)).toFixed(1).padStart(5)} frames/s`);
+      console.log(`    ${side.label.padEnd(10)} ${figures(median(values.map((s) => s.web)), median(values.map((s) => s.shell)), median(values.map((s) => s.framesPerSecond)))}`);
     }
     console.log(`  resting ÷ as before: web ${webRatio.toFixed(2)}, shell ${shellRatio.toFixed(2)} (goal: at most 0.33)`);
     console.log(`  load average of the machine at the end: ${loadAverage()} (on ${os.cpus().length} processors)`);
