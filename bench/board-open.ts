@@ -95,9 +95,25 @@ function chatLine(i: number): unknown {
 
 const states = ["working", "thinking", "talking", "idle"] as const;
 
-/** What a busy building sends most: an agent's new state, which touches no task either. */
+let stateRun = 0;
+
+/**
+ * What a busy building sends most: an agent's new state, which touches no task
+ * either. Each run of 50 moves every agent it names on to another state with a
+ * new detail: the page drops a state its agent already has, so repeating the
+ * board's run with the help open would cost nothing there, and a new detail
+ * alone costs less than a new state.
+ */
 function agentState(i: number): unknown {
-  return { type: "agent.state", ts: new Date().toISOString(), agentId: `a${(i * 7) % 120}`, state: states[i % states.length], detail: `paso ${i}` };
+  if (i === 0) stateRun += 1;
+  serial += 1;
+  return {
+    type: "agent.state",
+    ts: new Date().toISOString(),
+    agentId: `a${(i * 7) % 120}`,
+    state: states[(i + stateRun) % states.length],
+    detail: `paso ${serial}`,
+  };
 }
 
 /** A task to do of the history done now: it leaves "Por hacer" for the head of "Hechas". */
