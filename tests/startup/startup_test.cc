@@ -175,11 +175,19 @@ TEST_F(StartupTest, APageWhoseWebProcessDiesIsLoadedAgainOnceInANewOne) {
   ASSERT_TRUE(wait_for_report(event("settled"))) << errors();
   const auto first = wait_for_page(pid, [](const json& page) { return page["source"] == "sim"; });
   ASSERT_TRUE(first);
-  const auto loaded_after = [&](const json& earlier) {
-    return [origin = earlier["timeOrigin"].get<double>()](const json& page) {
-      return page["timeOrigin"].get<double>() > origin && page["source"] == "sim" &&
-             !page["firstFrameAt"].is_null();
+  // A later page than `earlier`: loaded, or (`drawn`) running the simulator
+  // and drawn.
+  const auto loaded_after = [&](const json& earlier, bool drawn = true) {
+    return [origin = earlier["timeOrigin"].get<double>(), drawn](const json& page) {
+      return page["timeOrigin"].get<double>() > origin &&
+             (!drawn || (page["source"] == "sim" && !page["firstFrameAt"].is_null()));
     };
+  };
+  const auto times_in_errors = [&](const std::string& text) {
+    const std::string all = read_file(scratch_ / "probe.err");
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+    return count;
   };
   const auto kill_web_processes = [&] {
     const auto processes = children_named(pid, "WebKitWebProces");
@@ -198,13 +206,28 @@ TEST_F(StartupTest, APageWhoseWebProcessDiesIsLoadedAgainOnceInANewOne) {
   EXPECT_NE(errors().find("niral: the page of window main crashed; loading it again"),
             std::string::npos);
 
-  // Dying again at once: the page is not loaded over and over, the window stays.
+  // Dying again soon after: the page is not loaded over and over, the window
+  // stays. "Soon" counts ten seconds from the end of the reload, and a loaded
+  // machine may take longer than that to draw the page's first frame: then
+  // this death is a new one and the page comes back once more, and that
+  // page is killed as soon as its script runs, well within the ten seconds.
+  const std::string reloading = "niral: the page of window main crashed; loading it again";
+  const std::string gave_up = "crashed again soon after";
   ASSERT_FALSE(kill_web_processes().empty());
   ASSERT_TRUE(wait_until(
-      [&] { return errors().find("crashed again soon after") != std::string::npos; }, 10s))
+      [&] { return times_in_errors(gave_up) == 1 || times_in_errors(reloading) == 2; }, 10s))
       << errors();
+  json last = *second;
+  if (times_in_errors(gave_up) == 0) {
+    const auto third = wait_for_page(pid, loaded_after(*second, false));
+    ASSERT_TRUE(third) << "the page never came back: " << errors();
+    last = *third;
+    ASSERT_FALSE(kill_web_processes().empty());
+    ASSERT_TRUE(wait_until([&] { return times_in_errors(gave_up) == 1; }, 10s)) << errors();
+  }
   std::this_thread::sleep_for(2s);
-  EXPECT_FALSE(loaded_after(*second)(latest_page(pid)));
+  EXPECT_FALSE(loaded_after(last, false)(latest_page(pid)));
+  EXPECT_EQ(times_in_errors(gave_up), 1u);
   EXPECT_TRUE(process_alive(pid));
 
   EXPECT_EQ(close_window_and_wait(pid), 0);

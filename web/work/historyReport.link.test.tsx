@@ -169,12 +169,14 @@ describe("the report on a busy simulated building", () => {
       if (state.agents !== before.agents) agentChanges += 1;
     });
     openDialog("report");
-    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    // Fifteen simulated seconds hold dozens of agent changes, enough to show
+    // the pace; a simulated minute cost a loaded machine over a minute of jsdom.
+    const seconds = 15;
+    await act(() => vi.advanceTimersByTimeAsync(seconds * 1000));
     stop();
     sim.stop();
-    console.info(`report: ${reportQueries.length} history queries in a simulated minute, ${agentChanges} agent changes`);
-    expect(agentChanges).toBeGreaterThan(120);
+    expect(agentChanges).toBeGreaterThan(2 * seconds);
     expect(reportQueries.length).toBeGreaterThan(1);
-    expect(reportQueries.length).toBeLessThanOrEqual(61);
-  }, 60_000);
+    expect(reportQueries.length).toBeLessThanOrEqual(seconds + 1);
+  });
 });
