@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs a desktop test on a virtual X display with a small window manager,
-# a private D-Bus session that knows only the services the tests start, and
-# throw-away HOME and XDG folders, and stops it if it runs longer than the
-# watchdog allows.
+# Runs a desktop test on a virtual X display of its own with a small window
+# manager, a private D-Bus session that knows only the services the tests
+# start, and throw-away HOME and XDG folders, and stops it if it runs longer
+# than the watchdog allows.
 #   run-under-xvfb.sh <seconds> <test program> [arguments…]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,12 +10,59 @@ limit=$1
 shift
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/niral-desktop.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+xvfb=
+lock=
+stop() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  [ -n "$lock" ] && [ "$(tr -dc 0-9 2>/dev/null <"$lock")" = "$$" ] && rm -f "$lock"
+  rm -rf "$scratch"
+}
+trap stop EXIT
+
+# Desktop tests run side by side, each perhaps in a network of its own. A
+# display server's own choice of a free number cannot see the servers of
+# other networks, and two servers of one number share its socket file,
+# through which some clients connect. So the display number is taken here
+# with an X lock file made exclusively, as X servers make theirs; a lock
+# whose process is gone is taken over.
+display=
+for number in $(seq 20 199); do
+  candidate=/tmp/.X$number-lock
+  holder=$(tr -dc 0-9 2>/dev/null <"$candidate" || true)
+  if [ -n "$holder" ] && ! kill -0 "$holder" 2>/dev/null; then rm -f "$candidate"; fi
+  if (set -C; printf '%10d\n' "$$" >"$candidate") 2>/dev/null; then
+    lock=$candidate display=$number
+    break
+  fi
+done
+if [ -z "$display" ]; then
+  echo "run-under-xvfb: no free display number between 20 and 199" >&2
+  exit 1
+fi
+
+Xvfb ":$display" -nolock -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp \
+  3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do
+  grep -q . "$scratch/display" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+if ! grep -q . "$scratch/display" 2>/dev/null; then
+  echo "run-under-xvfb: the virtual display :$display did not start:" >&2
+  cat "$scratch/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+unset XAUTHORITY WAYLAND_DISPLAY
+
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
   XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
 
 inner=$scratch/inner.sh
 cat >"$inner" <<'INNER'
@@ -31,6 +78,7 @@ kill "$wm" 2>/dev/null
 exit $status
 INNER
 
-exec timeout --kill-after=10 "$limit" \
-  xvfb-run -a -s '-screen 0 1600x1000x24' \
-  dbus-run-session --config-file="$here/session-bus.conf" -- bash "$inner" "$@"
+status=0
+timeout --kill-after=10 "$limit" \
+  dbus-run-session --config-file="$here/session-bus.conf" -- bash "$inner" "$@" || status=$?
+exit "$status"
