@@ -15,6 +15,8 @@ apt_packages=(
   # browser and desktop tests; the engine's own WebDriver drives the page in the window
   chromium xvfb xauth xdotool x11-utils imagemagick openbox dbus dbus-x11 openssl
   webkit2gtk-driver xclip x11-xkb-utils
+  # a network of its own for each suite or desktop test that listens on a fixed port
+  iproute2
   # what the page draws with
   fonts-inter fonts-noto-color-emoji
 )
