@@ -11,48 +11,29 @@ shift
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/niral-desktop.XXXXXX")
 xvfb=
-lock=
+display=
 stop() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
+    # The server's lock names its process, now gone: leave no litter.
+    lock=/tmp/.X$display-lock
+    [ -n "$display" ] && [ "$(tr -dc 0-9 2>/dev/null <"$lock")" = "$xvfb" ] && rm -f "$lock"
   fi
-  [ -n "$lock" ] && [ "$(tr -dc 0-9 2>/dev/null <"$lock")" = "$$" ] && rm -f "$lock"
   rm -rf "$scratch"
 }
 trap stop EXIT
 
-# Desktop tests run side by side, each perhaps in a network of its own. A
-# display server's own choice of a free number cannot see the servers of
-# other networks, and two servers of one number share its socket file,
-# through which some clients connect. So the display number is taken here
-# with an X lock file made exclusively, as X servers make theirs; a lock
-# whose process is gone is taken over.
-display=
-for number in $(seq 20 199); do
-  candidate=/tmp/.X$number-lock
-  holder=$(tr -dc 0-9 2>/dev/null <"$candidate" || true)
-  if [ -n "$holder" ] && ! kill -0 "$holder" 2>/dev/null; then rm -f "$candidate"; fi
-  if (set -C; printf '%10d\n' "$$" >"$candidate") 2>/dev/null; then
-    lock=$candidate display=$number
-    break
-  fi
-done
-if [ -z "$display" ]; then
-  echo "run-under-xvfb: no free display number between 20 and 199" >&2
-  exit 1
-fi
-
-Xvfb ":$display" -nolock -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp \
-  3>"$scratch/display" 2>"$scratch/xvfb.log" &
+"$here/xvfb-on-free-display.sh" 1600x1000x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb=$!
 for _ in $(seq 300); do
   grep -q . "$scratch/display" 2>/dev/null && break
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
-if ! grep -q . "$scratch/display" 2>/dev/null; then
-  echo "run-under-xvfb: the virtual display :$display did not start:" >&2
+display=$(head -n 1 "$scratch/display" 2>/dev/null || true)
+if [ -z "$display" ]; then
+  echo "run-under-xvfb: the virtual display did not start:" >&2
   cat "$scratch/xvfb.log" >&2
   exit 1
 fi

@@ -822,8 +822,8 @@ TEST_F(StartupTest, DisplayLostRunsTheExitPathAndEndsWithOneLine) {
   // A display of its own, so that the test's display survives.
   const fs::path display_file = scratch_ / "display";
   const pid_t server =
-      spawn({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 3>\"$0\"",
-             display_file.string()},
+      spawn({"/bin/sh", "-c", "exec \"$1\" 1280x800x24 3>\"$0\"", display_file.string(),
+             NIRAL_PROJECT_DIR "/tests/desktop/xvfb-on-free-display.sh"},
             {}, "xvfb");
   ASSERT_GT(server, 0);
   std::string display;
