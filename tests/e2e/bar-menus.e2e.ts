@@ -104,9 +104,10 @@ describe("the sound settings popover", () => {
     await page.click(soundSettingsButton);
     expect(await page.$(moreMenu)).toBeNull();
 
-    // A resize of the window closes it, as it closes every menu.
+    // A resize of the window closes it, as it closes every menu. The page hears of the new size
+    // at its next rendering update, which a loaded machine may hold back past the resize's answer.
     await page.setViewportSize({ width: 1100, height: 800 });
-    expect(await shown(page, soundPopover), "a resize").toBe(false);
+    await expect.poll(() => shown(page, soundPopover), { message: "a resize", timeout: 10_000 }).toBe(false);
 
     // Leaving it with the pointer still closes it.
     await page.click(soundSettingsButton);
