@@ -17,8 +17,8 @@ import { TestBackend } from "../tests/backend/testBackend";
 import { launchChromium } from "../tests/e2e/support/browser";
 import { distDir } from "../tests/e2e/support/paths";
 import { serveDirectory } from "../tests/e2e/support/staticServer";
-import type { Snapshot } from "../web/core/events";
 import { longHistorySnapshot, messageCount, minuteApart, taskCount } from "../web/work/longHistoryFixture";
+import { agentState, chatLine, taskChange } from "./boardEvents";
 import { median } from "./median";
 
 const viewport = { width: 1440, height: 900 };
@@ -84,47 +84,6 @@ async function closeDialog(page: Page): Promise<void> {
 async function mainThreadMs(session: CDPSession): Promise<number> {
   const { metrics } = await session.send("Performance.getMetrics");
   return (metrics.find((metric) => metric.name === "ThreadTime")?.value ?? 0) * 1000;
-}
-
-let serial = 0;
-
-function chatLine(i: number): unknown {
-  serial += 1;
-  return { type: "agent.message", ts: new Date().toISOString(), id: `bench-${serial}`, agentId: `a${i % 12}`, role: "agent", text: `nueva línea ${serial}` };
-}
-
-const states = ["working", "thinking", "talking", "idle"] as const;
-
-let stateRun = 0;
-
-/**
- * What a busy building sends most: an agent's new state, which touches no task
- * either. Each run of 50 moves every agent it names on to another state with a
- * new detail: the page drops a state its agent already has, so repeating the
- * board's run with the help open would cost nothing there, and a new detail
- * alone costs less than a new state.
- */
-function agentState(i: number): unknown {
-  if (i === 0) stateRun += 1;
-  serial += 1;
-  return {
-    type: "agent.state",
-    ts: new Date().toISOString(),
-    agentId: `a${(i * 7) % 120}`,
-    state: states[(i + stateRun) % states.length],
-    detail: `paso ${serial}`,
-  };
-}
-
-/** A task to do of the history done now: it leaves "Por hacer" for the head of "Hechas". */
-function taskChange(history: Snapshot): () => unknown {
-  let next = 0;
-  return () => {
-    const task = history.tasks!.find((candidate, index) => index >= next && candidate.status === "todo")!;
-    next = history.tasks!.indexOf(task) + 1;
-    const now = new Date().toISOString();
-    return { type: "task.updated", ts: now, task: { ...task, status: "done", updatedAt: now } };
-  };
 }
 
 /** The main thread's processor milliseconds and the longest task while the backend sends events, one every few milliseconds. */

@@ -20,13 +20,12 @@
 // display with a window manager and port 4317 free; the wrapper
 // bench/rest-shell.sh provides the display:
 //   bash scripts/build-shell.sh && npm run bench:rest [rounds]
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { TestBackend } from "../tests/backend/testBackend";
-import { processTree, readOr, sleep } from "./shellProcesses";
-import { portAnswers, reportLines, startPageWindow, stop, waitFor, type ReportLine, type Started } from "./shellRun";
+import { cpuSeconds, processTree, programOf, sleep } from "./shellProcesses";
+import { portAnswers, reportLines, runStep, startPageWindow, stop, waitFor } from "./shellRun";
 import { restingWorld } from "./restWorld";
 
 interface Side {
@@ -41,20 +40,6 @@ const sides: Side[] = [
 const warmUpMs = 5_000;
 const measureMs = 20_000;
 const backendPort = 4317;
-
-const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
-
-/** Processor time a process has used so far (all its threads), in seconds. */
-function cpuSeconds(pid: number): number {
-  const stat = readOr(`/proc/${pid}/stat`, "");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  // utime and stime are the 14th and 15th fields, counted from the pid.
-  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
-}
-
-function programOf(pid: number): string {
-  return path.basename(readOr(`/proc/${pid}/cmdline`, "").split("\0")[0] ?? "");
-}
 
 interface Sample {
   web: number;
@@ -88,14 +73,6 @@ const countFrames = `
   return true;`;
 const framesPerSecond = "const { frames, since } = window.__restBench; return frames / ((performance.now() - since) / 1000);";
 
-/** Runs the body of an async function in the window's page and returns what it returned. */
-async function step(started: Started, report: string, folder: string, number: number, script: string): Promise<unknown> {
-  writeFileSync(path.join(folder, `${number}.json`), JSON.stringify({ script }));
-  const line = await waitFor(started, report, (l: ReportLine) => (l.event === "step" && l.step === number ? l : null));
-  if (line.error !== undefined) throw new Error(`step ${number}: ${line.error}`);
-  return line.result;
-}
-
 /** Percent of one core used by the web process and by the shell while the page has stood for `measureMs`. */
 async function measureSide(probe: string, scratch: string, dataHome: string, side: Side, name: string): Promise<Sample> {
   // The probe looks at the page once a second: the same small cost on both sides.
@@ -107,7 +84,7 @@ async function measureSide(probe: string, scratch: string, dataHome: string, sid
     await sleep(warmUpMs);
     const web = processTree(started.pid).find((pid) => programOf(pid) === "WebKitWebProcess");
     if (web === undefined) throw new Error("the window has no web process");
-    if ((await step(started, report, steps, 1, countFrames)) !== true) throw new Error("the page has no 3D view to count frames of");
+    if ((await runStep(started, report, steps, 1, countFrames)) !== true) throw new Error("the page has no 3D view to count frames of");
     const before = { web: cpuSeconds(web), shell: cpuSeconds(started.pid), at: performance.now() };
     await sleep(measureMs);
     const seconds = (performance.now() - before.at) / 1000;
@@ -115,7 +92,7 @@ async function measureSide(probe: string, scratch: string, dataHome: string, sid
       web: ((cpuSeconds(web) - before.web) / seconds) * 100,
       shell: ((cpuSeconds(started.pid) - before.shell) / seconds) * 100,
     };
-    return { ...sample, framesPerSecond: Number(await step(started, report, steps, 2, framesPerSecond)) };
+    return { ...sample, framesPerSecond: Number(await runStep(started, report, steps, 2, framesPerSecond)) };
   } finally {
     await stop(started);
   }

@@ -1,5 +1,6 @@
-// Resident memory of a process tree (a window and its web, network and GPU
-// processes), read from /proc, for the shell's benchmarks.
+// Resident memory and processor time of a process tree (a window and its web,
+// network and GPU processes), read from /proc, for the shell's benchmarks.
+import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 
@@ -73,4 +74,19 @@ export function byName(memory: ProcessMemory[]): ProcessMemory[] {
     rows.set(entry.name, row);
   }
   return [...rows.values()];
+}
+
+const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
+
+/** Processor time a process has used so far (all its threads), in seconds. */
+export function cpuSeconds(pid: number): number {
+  const stat = readOr(`/proc/${pid}/stat`, "");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  // utime and stime are the 14th and 15th fields, counted from the pid.
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+}
+
+/** The name of the program a process runs. */
+export function programOf(pid: number): string {
+  return path.basename(readOr(`/proc/${pid}/cmdline`, "").split("\0")[0] ?? "");
 }

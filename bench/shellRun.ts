@@ -1,7 +1,7 @@
 // Starting and stopping a window for the shell's benchmarks, and reading the
 // report its test build writes (one JSON object per line).
 import { spawn } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { readOr, sleep } from "./shellProcesses";
@@ -120,4 +120,12 @@ export async function waitFor<T>(started: Started, report: string, pick: (line: 
       if (found !== null) return found;
     }
   }
+}
+
+/** Runs the body of an async function in the window's page as step `number` and returns what it returned. */
+export async function runStep(started: Started, report: string, folder: string, number: number, script: string, limitMs = runLimitMs): Promise<unknown> {
+  writeFileSync(path.join(folder, `${number}.json`), JSON.stringify({ script }));
+  const line = await waitFor(started, report, (l: ReportLine) => (l.event === "step" && l.step === number ? l : null), limitMs);
+  if (line.error !== undefined) throw new Error(`step ${number}: ${line.error}`);
+  return line.result;
 }

@@ -17,8 +17,10 @@ export function typeInto(element: Element | null, text: string): void {
   });
 }
 
+/** Chooses in a select as a user does: the focus comes to it first. */
 export function choose(element: Element | null, value: string): void {
   if (!(element instanceof HTMLSelectElement)) throw new Error("no select to choose in");
+  act(() => element.focus());
   if (![...element.options].some((option) => option.value === value)) {
     throw new Error(`the select "${element.getAttribute("aria-label")}" offers no option ${JSON.stringify(value)}`);
   }

@@ -15,6 +15,7 @@ import { DialogHost } from "../frame/DialogHost";
 import { choose, typeInto } from "../frame/fieldTesting";
 import { mount, press, run, type Mounted } from "../frame/testing";
 import { createPageState } from "../core/sim/pageState";
+import { boardRedrawGapMs } from "./usePacedTasks";
 
 /** Socket round trips share the machine with other test files; wait for them generously. */
 const socketWaitMs = 20_000;
@@ -227,21 +228,27 @@ describe("the board on the simulator", () => {
     press(createButton());
     expect(card("Rediseñar la portada")?.closest(".task-column")?.getAttribute("data-status")).toBe("todo");
 
+    // The board redraws at most once in its gap while tasks keep changing; a user's presses come faster here.
+    const boardCaughtUp = () => run(() => vi.advanceTimersByTime(boardRedrawGapMs));
     press(cardButton("Rediseñar la portada", "Empezar"));
+    boardCaughtUp();
     const chat = appStore.getState().messages.filter((m) => m.agentId === agent.id && m.role === "user");
     expect(chat.at(-1)?.text).toBe("Tarea: Rediseñar la portada");
     expect(card("Rediseñar la portada")?.closest(".task-column")?.getAttribute("data-status")).toBe("doing");
 
+    boardCaughtUp();
     press(cardButton("Rediseñar la portada", "Hecha"));
     const booked = () => appStore.getState().economy!.month.filter((e) => e.account === lowest.id && e.kind.startsWith("invoice"));
     expect(booked().map((e) => [e.kind, e.amount, e.note])).toEqual([
       ["invoice", 880, "Tarea «Rediseñar la portada» (grande) +10 %"],
     ]);
+    boardCaughtUp();
     press(cardButton("Rediseñar la portada", "Reabrir"));
     expect(booked().map((e) => [e.kind, e.amount])).toEqual([
       ["invoice", 880],
       ["invoice-void", -880],
     ]);
+    boardCaughtUp();
     expect(card("Rediseñar la portada")?.closest(".task-column")?.getAttribute("data-status")).toBe("todo");
   });
 });

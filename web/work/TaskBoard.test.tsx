@@ -1,5 +1,5 @@
-import { Profiler } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, Profiler } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultEconomySettings } from "../core/economy";
 import type { DialogRequest } from "../core/dialogs";
 import { setBackend } from "../core/link";
@@ -11,6 +11,7 @@ import { event, makeAgent, makeFloor, makeTask } from "../core/testFixtures";
 import { DialogHost } from "../frame/DialogHost";
 import { choose, optionTexts, typeInto } from "../frame/fieldTesting";
 import { key, mount, press, run, type Mounted } from "../frame/testing";
+import { boardRedrawGapMs } from "./usePacedTasks";
 
 const sound = { enabled: false, volume: 0.5, ambient: true };
 let view: Mounted | undefined;
@@ -40,6 +41,7 @@ beforeEach(() => {
   });
 });
 afterEach(() => {
+  vi.useRealTimers();
   view?.unmount();
   view = undefined;
   setBackend(null);
@@ -165,8 +167,38 @@ describe("the columns", () => {
     run(() => appStore.getState().applyEvent(event({ type: "task.updated", task: moved })));
     expect(columnTitles("doing")).toEqual(["Cortada"]);
     expect(columnTitles("interrupted")).toEqual([]);
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    run(() => vi.advanceTimersByTime(boardRedrawGapMs));
     run(() => appStore.getState().applyEvent(event({ type: "task.updated", task: { ...moved, status: "cancelled" } })));
     expect(board().textContent).not.toContain("Cortada");
+  });
+
+  it("take a burst of changes together: the first at once, the rest within the redraw gap, the last always", () => {
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    setTasks(makeTask({ id: "t1", floorId: "f1", title: "Portada", status: "todo" }));
+    open();
+    const statusOf = () => card("Portada").closest(".task-column")!.getAttribute("data-status");
+    const change = (status: TaskStatus, minute: number) => {
+      const task = { ...appStore.getState().tasks.t1, status, updatedAt: `2026-12-13T12:${String(minute).padStart(2, "0")}:00.000Z` };
+      run(() => appStore.getState().applyEvent(event({ type: "task.updated", task })));
+    };
+    change("doing", 1);
+    expect(statusOf()).toBe("doing");
+    change("waiting", 2);
+    change("interrupted", 3);
+    expect(statusOf(), "within the gap").toBe("doing");
+    run(() => vi.advanceTimersByTime(boardRedrawGapMs - 1));
+    expect(statusOf()).toBe("doing");
+    run(() => vi.advanceTimersByTime(1));
+    expect(statusOf(), "the last of the burst").toBe("interrupted");
+    // A change after a quiet spell is drawn at once again.
+    run(() => vi.advanceTimersByTime(boardRedrawGapMs));
+    change("done", 4);
+    expect(statusOf()).toBe("done");
+    // Closed with a change still held, the board leaves no timer behind.
+    change("todo", 5);
+    run(() => appStore.getState().openDialog(null));
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 
@@ -211,6 +243,10 @@ describe("a task card", () => {
     open();
     const assignee = () => card("Portada").querySelector('select[aria-label="Asignada a"]') as HTMLSelectElement;
     const size = () => card("Portada").querySelector('select[aria-label="Tamaño"]') as HTMLSelectElement;
+    // Until the user comes near, a card holds only the chosen options.
+    expect(optionTexts(assignee())).toEqual(["💻 Lucía"]);
+    expect(optionTexts(size())).toEqual(["mediana · 300 🍌"]);
+    act(() => assignee().focus());
     expect(optionTexts(assignee())).toEqual(["Sin asignar", "💻 Lucía", "🎨 Tomás"]);
     expect(optionTexts(size())).toEqual(["pequeña · 100 🍌", "mediana · 300 🍌", "grande · 800 🍌"]);
     expect(size().value).toBe("M");

@@ -8,6 +8,7 @@ import { NewTaskForm } from "./NewTaskForm";
 import { AgentSelect } from "./TaskSelects";
 import { TaskColumn } from "./TaskColumn";
 import { shownColumns } from "./shownTasks";
+import { usePacedTasks } from "./usePacedTasks";
 import { boardFloorFilter, candidates, creationFloor, taskColumns } from "./taskBoard";
 import "./taskBoard.css";
 
@@ -38,8 +39,9 @@ export function TaskBoard({ request }: DialogViewProps<"tasks">) {
   const roles = useAppStore((s) => s.roles);
   const economy = useAppStore((s) => (s.economy?.settings.enabled ? s.economy.settings : undefined));
   const floorFilter = boardFloorFilter(floors, askedFloor);
+  const tasks = usePacedTasks();
   // Each column the same list while none of its tasks changes, so a change redraws only the columns it touches.
-  const columnTasks = useAppStore((s) => shownColumns(s.tasks, floorFilter, agentFilter, columnStatuses));
+  const columnTasks = shownColumns(tasks, floorFilter, agentFilter, columnStatuses);
 
   const floorList = useMemo(() => activeFloorsByLevel(floors), [floors]);
   const filterTeam = candidates(agents, floorFilter);

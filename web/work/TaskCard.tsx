@@ -1,7 +1,7 @@
 import { effectiveTaskSize } from "../core/economy";
 import { shownFloorColor } from "../core/floorColor";
 import { sendCommand } from "../core/link";
-import { memo } from "react";
+import { memo, useState } from "react";
 import { heldValue, type KeyedMap } from "../core/keyedMap";
 import type { ListedAgent } from "../core/listedAgents";
 import type { EconomySettings, Floor, Task, TaskSize, TaskStatus } from "../core/records";
@@ -53,6 +53,12 @@ interface TaskCardProps {
  */
 export const TaskCard = memo(function TaskCard({ task, floor, agents, roles, economy, found = false }: TaskCardProps) {
   const delivery = useDelivery();
+  // A page of cards in a column holds a few hundred agent and size options, and a
+  // browser builds each one as it is put in (about a millisecond a select): a card
+  // holds only the chosen ones until the pointer or the focus comes into it, which
+  // is always before its drop-downs can open.
+  const [near, setNear] = useState(false);
+  const comeNear = near ? undefined : () => setNear(true);
   const move = (to: ActionButton["move"]) =>
     delivery.deliver(to === "start" ? sendCommand("startTask", task.id) : sendCommand("updateTask", task.id, { status: to }));
   const done = task.status === "done";
@@ -63,7 +69,12 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, roles, eco
 
   return (
     // Focusable from the script only: the board puts the focus on the task it was opened on.
-    <article className={found ? "task-card task-card-found" : "task-card"} tabIndex={-1}>
+    <article
+      className={found ? "task-card task-card-found" : "task-card"}
+      tabIndex={-1}
+      onPointerEnter={comeNear}
+      onFocus={comeNear}
+    >
       <div className="task-card-title">{task.title}</div>
       {task.description !== "" && <div className="task-card-description">{task.description}</div>}
       <div className="task-card-row">
@@ -76,6 +87,7 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, roles, eco
           team={team}
           outsider={offAssignee}
           roles={roles}
+          onlyChosen={!near}
           onChange={(agentId) => delivery.deliver(sendCommand("updateTask", task.id, { agentId: agentId || null }))}
         />
         {economy && (
@@ -83,6 +95,7 @@ export const TaskCard = memo(function TaskCard({ task, floor, agents, roles, eco
             disabled={done || delivery.sending}
             value={effectiveTaskSize(task, economy)}
             options={cardSizeOptions(economy)}
+            onlyChosen={!near}
             onChange={(size) => delivery.deliver(sendCommand("updateTask", task.id, { size }))}
           />
         )}
