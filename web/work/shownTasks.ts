@@ -64,7 +64,12 @@ function placeOf(list: readonly Task[], task: Task): number {
   return low;
 }
 
-/** The list after the changes, or undefined when the list does not hold what it should (it is then made anew). */
+/**
+ * The list after the changes, or undefined when the list does not hold what
+ * it should (it is then made anew). One new array however many tasks changed:
+ * the pieces between the places that change are cut out and joined once (a
+ * copy per change would copy a list of thousands again for each).
+ */
 function changedList(
   list: readonly Task[],
   { before, after }: { before: Task[]; after: Task[] },
@@ -73,18 +78,27 @@ function changedList(
   const leaving = before.filter(shown);
   const entering = after.filter(shown);
   if (leaving.length === 0 && entering.length === 0) return list;
-  // New arrays cut and joined, not splice: V8 moves the items of a long array one by one on splice, ~2 ms for 15,000.
-  let next = list;
+  // Each change as a place in the old list: a task put in goes before the task at its place, one that leaves is skipped.
+  const cuts: { at: number; task?: Task }[] = [];
   for (const task of leaving) {
-    const at = placeOf(next, task);
-    if (next[at] !== task) return undefined;
-    next = next.slice(0, at).concat(next.slice(at + 1));
+    const at = placeOf(list, task);
+    if (list[at] !== task) return undefined;
+    cuts.push({ at });
   }
-  for (const task of entering) {
-    const at = placeOf(next, task);
-    next = next.slice(0, at).concat([task], next.slice(at));
+  for (const task of entering) cuts.push({ at: placeOf(list, task), task });
+  // By place; the tasks put in at one place in the shown order.
+  cuts.sort((a, b) => a.at - b.at || (a.task && b.task ? newestFirst(a.task, b.task) : 0));
+  const pieces: (readonly Task[] | Task)[] = [];
+  let from = 0;
+  for (const { at, task } of cuts) {
+    if (at > from) pieces.push(list.slice(from, at));
+    if (task) {
+      pieces.push(task);
+      from = Math.max(from, at);
+    } else from = at + 1;
   }
-  return next;
+  // concat flattens the arrays and keeps the tasks: one copy of the list.
+  return ([] as Task[]).concat(...pieces, list.slice(from));
 }
 
 const sameItems = (a: readonly Task[], b: readonly Task[]) => a.length === b.length && a.every((task, i) => task === b[i]);
