@@ -1,4 +1,5 @@
 import { readFile } from "node:fs/promises";
+import type { Locator } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { makeTask } from "../../web/core/testFixtures";
 import { longHistorySnapshot, minuteApart } from "../../web/work/longHistoryFixture";
@@ -107,6 +108,25 @@ describe("work dialogs in the browser", () => {
     expect(card.top).toBeGreaterThanOrEqual(area.top);
     expect(card.bottom).toBeLessThanOrEqual(area.bottom);
     await saveScreenshot(page, "work-task-board-found");
+
+    // A card holds only its chosen options until the pointer or the focus comes into it; then a
+    // choice with the mouse goes through as on any select.
+    const assigneeOf = (card: Locator) => card.locator('select[aria-label="Asignada a"]');
+    const optionCount = (card: Locator) => assigneeOf(card).evaluate((select) => (select as HTMLSelectElement).options.length);
+    expect(await optionCount(found), "the focused card").toBeGreaterThan(1);
+    const other = page.locator('.task-column[data-status="todo"] .task-card:not(.task-card-found)').first();
+    expect(await optionCount(other), "a card the user has not come near").toBe(1);
+    await other.hover();
+    expect(await optionCount(other)).toBeGreaterThan(1);
+    const assignee = assigneeOf(other);
+    const chosen = await assignee.evaluate((select) => {
+      const element = select as HTMLSelectElement;
+      return [...element.options].find((option) => option.value !== "" && option.value !== element.value)!.value;
+    });
+    await assignee.selectOption(chosen);
+    await expect
+      .poll(() => backend!.commands.find((call) => call.name === "updateTask")?.args, { timeout: 10_000 })
+      .toEqual([expect.any(String), { agentId: chosen }]);
     expect(errors).toEqual([]);
   });
 });
