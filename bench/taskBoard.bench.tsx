@@ -3,16 +3,18 @@
 // long asking for the board takes until it is drawn, and what 2,000 new chat
 // lines and 2,000 agent events (which touch no task) and 200 task changes cost
 // with the board open against the same events with it closed, in interleaved
-// rounds. Times are the processor's, not the clock's: on a shared, loaded
+// rounds, each event a redraw gap after the one before (so the open board
+// draws every task change). Times are the processor's, not the clock's: on a shared, loaded
 // machine the clock also counts other programs' turns. Prints medians and the
 // open ÷ closed ratios; asserts nothing.
 // Run: npm run bench:board (BENCH_ROUNDS sets the rounds, default 5).
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
-import { it } from "vitest";
+import { it, vi } from "vitest";
 import type { BackendEvent } from "../web/core/events";
 import { appStore } from "../web/core/store";
 import { DialogHost } from "../web/frame/DialogHost";
+import { boardRedrawGapMs } from "../web/work/usePacedTasks";
 import { agentCount, longHistorySnapshot, messageCount, minuteApart, taskCount } from "../web/work/longHistoryFixture";
 import { median } from "./median";
 
@@ -92,13 +94,18 @@ function timeEvents(boardOpen: boolean, make: (i: number) => BackendEvent, count
   if (boardOpen) drawn(() => appStore.getState().openDialog({ kind: "tasks" }));
   collect();
   const start = processorMs();
-  for (let i = 0; i < count; i++) drawn(() => appStore.getState().applyEvent(make(i)));
+  for (let i = 0; i < count; i++) {
+    drawn(() => appStore.getState().applyEvent(make(i)));
+    // As if the events came a redraw gap apart: the open board draws every task change (a burst is drawn together).
+    drawn(() => vi.advanceTimersByTime(boardRedrawGapMs));
+  }
   const elapsed = processorMs() - start;
   unmount(host);
   return elapsed;
 }
 
 it("prints the task board's opening time and what events cost with it open and closed", () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
   timeOpening();
   const opening: number[] = [];
   for (let round = 0; round < rounds; round++) opening.push(timeOpening());
