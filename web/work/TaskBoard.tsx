@@ -6,13 +6,9 @@ import { appStore, useAppStore } from "../core/store";
 import type { DialogViewProps } from "../core/dialogs";
 import { NewTaskForm } from "./NewTaskForm";
 import { AgentSelect } from "./TaskSelects";
-import { TaskColumn } from "./TaskColumn";
-import { shownColumns } from "./shownTasks";
-import { usePacedTasks } from "./usePacedTasks";
-import { boardFloorFilter, candidates, creationFloor, taskColumns } from "./taskBoard";
+import { TaskColumns } from "./TaskColumns";
+import { boardFloorFilter, candidates, creationFloor } from "./taskBoard";
 import "./taskBoard.css";
-
-const columnStatuses = taskColumns.map((column) => column.status);
 
 /** The floor the board opens on: the asked one, else the asked agent's. */
 function openingFloor(floorId: string | undefined, agentId: string | undefined): string {
@@ -39,9 +35,6 @@ export function TaskBoard({ request }: DialogViewProps<"tasks">) {
   const roles = useAppStore((s) => s.roles);
   const economy = useAppStore((s) => (s.economy?.settings.enabled ? s.economy.settings : undefined));
   const floorFilter = boardFloorFilter(floors, askedFloor);
-  const tasks = usePacedTasks();
-  // Each column the same list while none of its tasks changes, so a change redraws only the columns it touches.
-  const columnTasks = shownColumns(tasks, floorFilter, agentFilter, columnStatuses);
 
   const floorList = useMemo(() => activeFloorsByLevel(floors), [floors]);
   const filterTeam = candidates(agents, floorFilter);
@@ -100,20 +93,15 @@ export function TaskBoard({ request }: DialogViewProps<"tasks">) {
         economy={economy}
       />
       <div ref={columns} className="task-columns">
-        {taskColumns.map((column, index) => (
-          <TaskColumn
-            // Another filter is another list: each column starts again from its first page.
-            key={`${column.status}:${floorFilter}:${agentFilter}`}
-            status={column.status}
-            label={column.label}
-            tasks={columnTasks[index]}
-            foundTaskId={foundTaskId}
-            floors={floors}
-            agents={agents}
-            roles={roles}
-            economy={economy}
-          />
-        ))}
+        <TaskColumns
+          floorFilter={floorFilter}
+          agentFilter={agentFilter}
+          foundTaskId={foundTaskId}
+          floors={floors}
+          agents={agents}
+          roles={roles}
+          economy={economy}
+        />
       </div>
     </div>
   );
