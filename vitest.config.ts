@@ -14,7 +14,7 @@ export default defineConfig({
       {
         test: {
           name: "core",
-          include: ["web/**/*.test.ts", "tests/layers/**/*.test.ts", "tests/outcomes/**/*.test.ts", "tests/words/**/*.test.ts"],
+          include: ["web/**/*.test.ts", "tests/layers/**/*.test.ts", "tests/outcomes/**/*.test.ts", "tests/words/**/*.test.ts", "tests/resizes/**/*.test.ts"],
           environment: "node",
           testTimeout,
         },

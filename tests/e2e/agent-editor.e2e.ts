@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { openPage, saveScreenshot } from "./support/browser";
+import { openPage, resizeViewport, saveScreenshot } from "./support/browser";
 
 // Every WebGL context the page makes, so the test can see which one the preview got and whether it was let go.
 // Math.random is seeded, so the looks 🎲 Aleatorio draws are the same on every run: a random pair of
@@ -123,10 +123,10 @@ describe("the agent editor's look preview", () => {
       page.evaluate(() => [".agent-editor-look", ".agent-editor-main"].map((s) => document.querySelector(s)!.getBoundingClientRect().top));
     const [lookTop, mainTop] = await tops();
     expect(lookTop).toBe(mainTop);
-    await page.setViewportSize({ width: 700, height: 900 });
+    await resizeViewport(page, { width: 700, height: 900 });
     const [narrowLook, narrowMain] = await tops();
     expect(narrowLook).toBeLessThan(narrowMain);
-    await page.setViewportSize({ width: 1440, height: 900 });
+    await resizeViewport(page, { width: 1440, height: 900 });
 
     await page.keyboard.press("Escape");
     await page.waitForSelector('[role="dialog"]', { state: "detached" });
@@ -170,7 +170,7 @@ describe("the agent editor's look preview", () => {
         };
       });
     for (const width of [1280, 700]) {
-      await page.setViewportSize({ width, height: 800 });
+      await resizeViewport(page, { width, height: 800 });
       const { box, column, canvas, drawn } = await sizes();
       expect({ width, box, canvas, drawn }).toEqual({ width, box: [column, 200], canvas: [column, 200], drawn: [column, 200] });
     }

@@ -4,6 +4,7 @@ import type { Snapshot } from "../../web/core/events";
 import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
 import type { TestBackend } from "../backend/testBackend";
 import { openLinkedPage, startPageBackend } from "./support/backend";
+import { resizeViewport } from "./support/browser";
 
 const building: Snapshot = {
   floors: [makeFloor({ id: "f1", name: "Tienda online", level: 1 }), makeFloor({ id: "f2", name: "App", level: 2 })],
@@ -104,10 +105,9 @@ describe("the sound settings popover", () => {
     await page.click(soundSettingsButton);
     expect(await page.$(moreMenu)).toBeNull();
 
-    // A resize of the window closes it, as it closes every menu. The page hears of the new size
-    // at its next rendering update, which a loaded machine may hold back past the resize's answer.
-    await page.setViewportSize({ width: 1100, height: 800 });
-    await expect.poll(() => shown(page, soundPopover), { message: "a resize", timeout: 10_000 }).toBe(false);
+    // A resize of the window closes it, as it closes every menu.
+    await resizeViewport(page, { width: 1100, height: 800 });
+    expect(await shown(page, soundPopover), "a resize").toBe(false);
 
     // Leaving it with the pointer still closes it.
     await page.click(soundSettingsButton);

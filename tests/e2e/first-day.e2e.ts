@@ -4,7 +4,7 @@ import type { Snapshot } from "../../web/core/events";
 import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures";
 import type { TestBackend } from "../backend/testBackend";
 import { openLinkedPage, startPageBackend } from "./support/backend";
-import { saveScreenshot } from "./support/browser";
+import { resizeViewport, saveScreenshot } from "./support/browser";
 import { frames, waitForNode } from "./support/scene";
 
 const now = () => new Date().toISOString();
@@ -169,7 +169,7 @@ describe("what stays put and what reads right", () => {
     expect((await camera()).azimuth, "back in the cut view").toBeCloseTo(45, 0);
 
     // Two floors, the lobby and the roof plate: the cut view's fit for the new size.
-    await page.setViewportSize({ width: 900, height: 700 });
+    await resizeViewport(page, { width: 900, height: 700 });
     await settle();
     const size = await page.$eval("canvas", (c) => [c.clientWidth, c.clientHeight]);
     const fit = Math.min(size[0] / 17, size[1] / (3 * 4 * 0.99 + 14 * 0.16 + 2));

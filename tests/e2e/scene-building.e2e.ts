@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openPage, saveScreenshot } from "./support/browser";
+import { openPage, resizeViewport, saveScreenshot } from "./support/browser";
 import { actorState, runFrames, sampleWhileRunning, screenPoint, waitForNode } from "./support/scene";
 import { onWalkway } from "./support/walkways";
 import { builtInRoles } from "../../web/core/roles";
@@ -156,7 +156,7 @@ describe("the building", () => {
       });
     expect(await fitted()).toEqual({ drawing: [800, 560], view: [800, 560] });
 
-    await page.setViewportSize({ width: 640, height: 900 });
+    await resizeViewport(page, { width: 640, height: 900 });
     // The view learns its new size from a resize observer, at the page's next rendering update,
     // which a loaded machine may hold back past any fixed wait.
     await expect.poll(() => page.evaluate(() => document.querySelector("canvas")!.width), { timeout: 10_000 }).toBe(640);

@@ -7,6 +7,7 @@ import { makeAgent, makeApproval, makeFloor } from "../../web/core/testFixtures"
 import type { TestBackend } from "../backend/testBackend";
 import { openLinkedPage, startPageBackend } from "./support/backend";
 import { outputDir } from "./support/paths";
+import { resizeViewport } from "./support/browser";
 
 const longFloor = "Consultoría de transformación digital para el sector agroalimentario";
 const crowded: Snapshot = {
@@ -118,13 +119,13 @@ describe("the top bar", () => {
       await page.click(`.camera-switch button:text-is("${view === "cut" ? "Corte" : "Piso"}")`);
       await page.waitForFunction((floor) => Boolean(document.querySelector(".top-bar button[aria-haspopup]")?.textContent?.startsWith("Piso")) === floor, view === "floor");
       for (const width of widths) {
-        await page.setViewportSize({ width, height: 900 });
+        await resizeViewport(page, { width, height: 900 });
         await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         const boxes = await barBoxes(page);
         found.push(...collisions(boxes, width).map((text) => `${view} ${width}px: ${text}`));
         if (shotWidths.has(width)) await barShot(page, `top-bar-${view}-${width}`);
       }
-      await page.setViewportSize({ width: 1440, height: 900 });
+      await resizeViewport(page, { width: 1440, height: 900 });
     }
     expect(found).toEqual([]);
   });
@@ -139,7 +140,7 @@ describe("the top bar", () => {
       await page.click(`.camera-switch button:text-is("${view === "cut" ? "Corte" : "Piso"}")`);
       await page.waitForFunction((floor) => Boolean(document.querySelector(".top-bar button[aria-haspopup]")?.textContent?.startsWith("Piso")) === floor, view === "floor");
       for (const width of [1280, 1440]) {
-        await page.setViewportSize({ width, height: 900 });
+        await resizeViewport(page, { width, height: 900 });
         await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         const chips = await page.$$eval(".top-bar .chip-source, .top-bar .chip-quota", (all) =>
           all.map((chip) => ({ text: chip.textContent ?? "", cut: chip.scrollWidth > chip.clientWidth || chip.getClientRects().length === 0 })),

@@ -117,3 +117,31 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
   await page.screenshot({ path: file });
   return file;
 }
+
+/**
+ * Gives the page a new viewport size and waits until it has heard of it: the
+ * page's resize listeners run at its next rendering update, which a loaded
+ * machine may hold back past `setViewportSize`'s answer, and work they hand
+ * to React runs after them. Every test resizes through here (a check in the
+ * unit suite holds the e2e tests to it).
+ */
+export async function resizeViewport(page: Page, size: { width: number; height: number }): Promise<void> {
+  const current = page.viewportSize();
+  if (current?.width === size.width && current.height === size.height) return;
+  // A message channel, not a timer: tests may hold the page's clock.
+  await page.evaluate(() => {
+    (window as unknown as { __resized: Promise<void> }).__resized = new Promise((heard) =>
+      addEventListener(
+        "resize",
+        () => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => heard();
+          channel.port2.postMessage(null);
+        },
+        { once: true },
+      ),
+    );
+  });
+  await page.setViewportSize(size);
+  await page.evaluate(() => (window as unknown as { __resized: Promise<void> }).__resized);
+}
