@@ -13,7 +13,7 @@
 // Needs a display with a window manager and port 4317 free; the wrapper
 // bench/board-shell.sh provides the display:
 //   bash scripts/build-shell.sh && npm run bench:board-shell [rounds]
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { TestBackend } from "../tests/backend/testBackend";
@@ -21,9 +21,8 @@ import { longHistorySnapshot, messageCount, minuteApart, taskCount } from "../we
 import { agentState, chatLine, taskChange } from "./boardEvents";
 import { median } from "./median";
 import { cpuSeconds, processTree, programOf, sleep } from "./shellProcesses";
-import { portAnswers, reportLines, runStep, startPageWindow, stop, waitFor } from "./shellRun";
+import { backendPort, probeAndRounds, reportLines, requireFreeBackendPort, runStep, startPageWindow, stop, waitFor } from "./shellRun";
 
-const backendPort = 4317;
 const eventCount = 50;
 const eventGapMs = 20;
 const stepLimitMs = 120_000;
@@ -48,16 +47,8 @@ interface Costs {
 }
 
 async function main(): Promise<void> {
-  const [probe, roundsText = "3"] = process.argv.slice(2);
-  const rounds = Number(roundsText);
-  if (!probe || !existsSync(probe) || !Number.isInteger(rounds) || rounds < 1) {
-    process.stderr.write("usage: board-shell.ts <niral_startup_probe> [rounds ≥ 1]\n");
-    process.exit(64);
-  }
-  if (await portAnswers(backendPort)) {
-    process.stderr.write(`board bench: something listens on 127.0.0.1:${backendPort}; stop it first\n`);
-    process.exit(1);
-  }
+  const { probe, rounds } = probeAndRounds("board-shell.ts");
+  await requireFreeBackendPort("board bench");
   const history = longHistorySnapshot(minuteApart).snapshot;
   const scratch = mkdtempSync(path.join(os.tmpdir(), "niral-board-bench-"));
   const dataHome = path.join(scratch, "data");

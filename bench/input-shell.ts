@@ -12,11 +12,11 @@
 // Needs a display with a window manager; the wrapper bench/input-shell.sh
 // provides both:  bash scripts/build-shell.sh && npm run bench:input [rounds]
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { sleep } from "./shellProcesses";
-import { portAnswers, startPageWindow, stop, waitFor, type ReportLine, type Started } from "./shellRun";
+import { probeAndRounds, type ReportLine, requireFreeBackendPort, type Started, startPageWindow, stop, waitFor } from "./shellRun";
 
 type Side = "3D" | "sin 3D";
 type Measure = "chat" | "open" | "dialog";
@@ -116,16 +116,8 @@ function median(values: number[]): number {
 }
 
 async function main(): Promise<void> {
-  const [probe, roundsText = "3"] = process.argv.slice(2);
-  const rounds = Number(roundsText);
-  if (!probe || !existsSync(probe) || !Number.isInteger(rounds) || rounds < 1) {
-    process.stderr.write("usage: input-shell.ts <niral_startup_probe> [rounds ≥ 1]\n");
-    process.exit(64);
-  }
-  if (await portAnswers(4317)) {
-    process.stderr.write("input bench: something listens on 127.0.0.1:4317; stop it first\n");
-    process.exit(1);
-  }
+  const { probe, rounds } = probeAndRounds("input-shell.ts");
+  await requireFreeBackendPort("input bench");
   const scratch = mkdtempSync(path.join(os.tmpdir(), "niral-input-bench-"));
   const dataHome = path.join(scratch, "data");
   mkdirSync(dataHome);

@@ -20,12 +20,12 @@
 // display with a window manager and port 4317 free; the wrapper
 // bench/rest-shell.sh provides the display:
 //   bash scripts/build-shell.sh && npm run bench:rest [rounds]
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { TestBackend } from "../tests/backend/testBackend";
 import { cpuSeconds, processTree, programOf, sleep } from "./shellProcesses";
-import { portAnswers, reportLines, runStep, startPageWindow, stop, waitFor } from "./shellRun";
+import { backendPort, probeAndRounds, reportLines, requireFreeBackendPort, runStep, startPageWindow, stop, waitFor } from "./shellRun";
 import { restingWorld } from "./restWorld";
 
 interface Side {
@@ -39,7 +39,6 @@ const sides: Side[] = [
 ];
 const warmUpMs = 5_000;
 const measureMs = 20_000;
-const backendPort = 4317;
 
 interface Sample {
   web: number;
@@ -120,16 +119,8 @@ function figures(web: number, shell: number, framesPerSecond: number): string {
 }
 
 async function main(): Promise<void> {
-  const [probe, roundsText = "3"] = process.argv.slice(2);
-  const rounds = Number(roundsText);
-  if (!probe || !existsSync(probe) || !Number.isInteger(rounds) || rounds < 1) {
-    process.stderr.write("usage: rest-shell.ts <niral_startup_probe> [rounds ≥ 1]\n");
-    process.exit(64);
-  }
-  if (await portAnswers(backendPort)) {
-    process.stderr.write(`rest bench: something listens on 127.0.0.1:${backendPort}; stop it first\n`);
-    process.exit(1);
-  }
+  const { probe, rounds } = probeAndRounds("rest-shell.ts");
+  await requireFreeBackendPort("rest bench");
   const scratch = mkdtempSync(path.join(os.tmpdir(), "niral-rest-bench-"));
   const dataHome = path.join(scratch, "data");
   mkdirSync(dataHome);

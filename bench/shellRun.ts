@@ -1,12 +1,38 @@
 // Starting and stopping a window for the shell's benchmarks, and reading the
 // report its test build writes (one JSON object per line).
 import { spawn } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { readOr, sleep } from "./shellProcesses";
 
 export const runLimitMs = 60_000;
+
+/** The port the benchmarks' test backend plays the backend on. */
+export const backendPort = 4317;
+
+/**
+ * What a window benchmark run as `<script> <niral_startup_probe> [rounds]` was
+ * given; when it is not a probe and a whole number of rounds, says its usage
+ * and ends.
+ */
+export function probeAndRounds(script: string, defaultRounds = 3): { probe: string; rounds: number } {
+  const [probe, roundsText = String(defaultRounds)] = process.argv.slice(2);
+  const rounds = Number(roundsText);
+  if (!probe || !existsSync(probe) || !Number.isInteger(rounds) || rounds < 1) {
+    process.stderr.write(`usage: ${script} <niral_startup_probe> [rounds ≥ 1]\n`);
+    process.exit(64);
+  }
+  return { probe, rounds };
+}
+
+/** Ends the benchmark `name` when something already listens on the backend's port, where its windows would meet it. */
+export async function requireFreeBackendPort(name: string): Promise<void> {
+  if (await portAnswers(backendPort)) {
+    process.stderr.write(`${name}: something listens on 127.0.0.1:${backendPort}; stop it first\n`);
+    process.exit(1);
+  }
+}
 
 export function portAnswers(port: number): Promise<boolean> {
   return new Promise((resolve) => {

@@ -12,7 +12,7 @@
 //   bash scripts/build-shell.sh && bash bench/startup-shell.sh [runs]
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { byName, memoryOf, mib, sleep, type ProcessMemory } from "./shellProcesses";
-import { portAnswers, reportLines, start, stop, waitFor, type Started } from "./shellRun";
+import { reportLines, requireFreeBackendPort, start, type Started, stop, waitFor } from "./shellRun";
 import os from "node:os";
 import path from "node:path";
 
@@ -141,10 +141,7 @@ async function main(): Promise<void> {
     process.stderr.write("usage: startup-shell.ts <niral_startup_probe> <niral_bare_window> [runs ≥ 2]\n");
     process.exit(64);
   }
-  if (await portAnswers(4317)) {
-    process.stderr.write("startup bench: something listens on 127.0.0.1:4317; stop it first\n");
-    process.exit(1);
-  }
+  await requireFreeBackendPort("startup bench");
   const scratch = mkdtempSync(path.join(os.tmpdir(), "niral-startup-bench-"));
   const dataHome = path.join(scratch, "data");
   mkdirSync(dataHome);
