@@ -4,28 +4,19 @@
 // the coffee table after 20 s, with the first-run setup done so that no
 // dialog covers the building.
 import type { Snapshot } from "../web/core/events";
-import type { Accessory, Agent, AgentState, Floor, HeadShape } from "../web/core/records";
-import { rolePermissions } from "../web/core/roles";
+import type { Accessory, AgentState, HeadShape } from "../web/core/records";
+import { makeAgent, makeFloor } from "../web/core/testFixtures";
 
-const createdAt = "2026-10-27T00:00:00.000Z";
-
-const floors: Floor[] = (
+const floors = (
   [
     ["reposo-1", "Velkop", "#1D9E75"],
     ["reposo-2", "Lomar", "#7F77DD"],
     ["reposo-3", "Quesca", "#D85A30"],
     ["reposo-4", "Brisa", "#378ADD"],
   ] as const
-).map(([id, name, color], index) => ({
-  id,
-  name,
-  slug: name.toLowerCase(),
-  color,
-  rootPath: `/home/usuario/proyectos/${name.toLowerCase()}`,
-  level: index + 1,
-  status: "active",
-  createdAt,
-}));
+).map(([id, name, color], index) =>
+  makeFloor({ id, name, slug: name.toLowerCase(), color, rootPath: `/home/usuario/proyectos/${name.toLowerCase()}`, level: index + 1 }),
+);
 
 type Row = [name: string, role: string, state: AgentState, bodyColor: string, headShape: HeadShape, accessory: Accessory];
 const rows: Row[] = [
@@ -40,24 +31,17 @@ const rows: Row[] = [
 ];
 const skinTones = ["#E8B98F", "#B07A52", "#F1CBA5", "#8D5A3B"];
 
-const agents: Agent[] = rows.map(([name, role, state, bodyColor, headShape, accessory], index) => ({
-  id: `reposo-agente-${index + 1}`,
-  floorId: floors[Math.floor(index / 2)].id,
-  name,
-  role,
-  systemPrompt: "",
-  model: { provider: "anthropic", model: "sonnet" },
-  allowedPaths: [],
-  permissions: rolePermissions("auto", "ask"),
-  look: { bodyColor, headShape, skinTone: skinTones[index % skinTones.length], accessory, accent: "#EF9F27" },
-  state,
-  deskIndex: index % 2 === 0 ? 1 : 4,
-  costUsd: 0,
-  tokensIn: 0,
-  tokensOut: 0,
-  status: "active",
-  createdAt,
-}));
+const agents = rows.map(([name, role, state, bodyColor, headShape, accessory], index) =>
+  makeAgent({
+    id: `reposo-agente-${index + 1}`,
+    floorId: floors[Math.floor(index / 2)].id,
+    name,
+    role,
+    look: { bodyColor, headShape, skinTone: skinTones[index % skinTones.length], accessory, accent: "#EF9F27" },
+    state,
+    deskIndex: index % 2 === 0 ? 1 : 4,
+  }),
+);
 
 export const restingWorld: Snapshot = {
   floors,
